@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the workstation, its tests and its benchmarks need.
+# Idempotent: packages already present are skipped by apt itself.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev qt6-serialbus-dev qt6-svg-dev
+  qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins
+  libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-mysql libqt6sql6-odbc
+  libgl-dev libxkbcommon-dev
+  fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev clang-format
+  sqlite3 socat mbpoll xvfb xauth
+  python3 python3-pymodbus python3-serial python3-serial-asyncio
+  postgresql postgresql-client
+  firebird3.0-server firebird3.0-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# The Firebird package asks for the SYSDBA password; the tests start their own server with this value.
+echo "firebird3.0-server shared/firebird/enabled boolean false" | $SUDO debconf-set-selections
+echo "firebird3.0-server shared/firebird/sysdba_password/first_install password masterkey" | $SUDO debconf-set-selections
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The distribution's own services are not used: tests start private instances on loopback.
+if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+  $SUDO systemctl disable --now firebird3.0 postgresql >/dev/null 2>&1 || true
+fi

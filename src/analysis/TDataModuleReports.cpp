@@ -1,0 +1,6 @@
+#include "TDataModuleReports.h"
+
+TDataModuleReports::TDataModuleReports(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModuleReports"));
+}

@@ -1,0 +1,452 @@
+#include "TFormQuarvel.h"
+
+#include "AddLog.h"
+#include "CmdLineSwitch.h"
+#include "TArmTabCollection.h"
+#include "TConvField.h"
+#include "TConvPlant.h"
+#include "TDMDB.h"
+#include "TDataModuleArm.h"
+#include "TDataModuleReports.h"
+#include "TDataModuleSaver.h"
+#include "TFileVerInfo.h"
+#include "TFormAbout.h"
+#include "TFormConvField.h"
+#include "TMainConfig.h"
+#include "TMainConfigLoader.h"
+#include "TMsgBox.h"
+#include "TSheduler.h"
+#include "TSpaceSetup.h"
+#include "TSrConfigPaths.h"
+#include "TStaff.h"
+#include "TWinMessage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+QString spacePath()
+{
+    return ConfigPath(QStringLiteral("ConvSpace.ini"));
+}
+} // namespace
+
+TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FormQuarvel"));
+    setMinimumSize(800, 400);
+    resize(1184, 654);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    TabSheetReports = new QWidget(PageControl1);
+    TabSheetReports->setObjectName(QStringLiteral("TabSheetReports"));
+    TabSheetCharts = new QWidget(PageControl1);
+    TabSheetCharts->setObjectName(QStringLiteral("TabSheetCharts"));
+    PageControl1->addTab(TabSheetReports, QStringLiteral("Отчеты"));
+    PageControl1->addTab(TabSheetCharts, QStringLiteral("Графики"));
+    setCentralWidget(PageControl1);
+
+    m_status = new QLabel(this);
+    statusBar()->addWidget(m_status, 1);
+
+    auto act = [this](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key,
+                      void (TFormQuarvel::*slot)()) {
+        auto *a = menu->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    MenuItemUser = menuBar()->addMenu(QStringLiteral("Оператор"));
+    MenuItemUser->setObjectName(QStringLiteral("MenuItemUser"));
+    MenuItemLogin = act(MenuItemUser, QStringLiteral("MenuItemLogin"), QStringLiteral("Регистрация"),
+                        QKeySequence(Qt::CTRL | Qt::Key_R), &TFormQuarvel::MenuItemLoginClick);
+    MenuItemLogin->setStatusTip(QStringLiteral("Регистрация оператора"));
+    MenuItemLogout = act(MenuItemUser, QStringLiteral("MenuItemLogout"), QStringLiteral("Завершение сеанса"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Q), &TFormQuarvel::MenuItemLogoutClick);
+    MenuItemLogout->setStatusTip(QStringLiteral("Завершение сеанса оператора"));
+    MenuItemUser->addSeparator();
+    MenuItemDuty = MenuItemUser->addMenu(QStringLiteral("Смена"));
+    MenuItemDuty->setObjectName(QStringLiteral("MenuItemDuty"));
+    MenuItemUser->addSeparator();
+    MenuItemClose = act(MenuItemUser, QStringLiteral("MenuItemClose"), QStringLiteral("Закрыть программу"),
+                        QKeySequence(), &TFormQuarvel::MenuItemCloseClick);
+
+    MenuItemService = menuBar()->addMenu(QStringLiteral("Сервис"));
+    MenuItemService->setObjectName(QStringLiteral("MenuItemService"));
+    MenuItemForceJournals = act(MenuItemService, QStringLiteral("MenuItemForceJournals"),
+                                QStringLiteral("Чтение журналов"), QKeySequence(),
+                                &TFormQuarvel::MenuItemForceJournalsClick);
+    MenuItemConfig = MenuItemService->addMenu(QStringLiteral("Конфигурация"));
+    MenuItemConfig->setObjectName(QStringLiteral("MenuItemConfig"));
+    MenuItemMainConfig = act(MenuItemConfig, QStringLiteral("MenuItemMainConfig"), QStringLiteral("Параметры"),
+                             QKeySequence(), &TFormQuarvel::MenuItemMainConfigClick);
+    MenuItemField = act(MenuItemConfig, QStringLiteral("MenuItemField"), QStringLiteral("Конвейеры"),
+                        QKeySequence(), &TFormQuarvel::MenuItemFieldClick);
+    MenuItemPlant = act(MenuItemConfig, QStringLiteral("MenuItemPlant"), QStringLiteral("Предприятие"),
+                        QKeySequence(), nullptr);
+    MenuItemConvDb = act(MenuItemConfig, QStringLiteral("MenuItemConvDb"), QStringLiteral("База данных"),
+                         QKeySequence(), nullptr);
+    MenuItemConvDb->setStatusTip(QStringLiteral("Просмотр базы данных"));
+    MenuItemConfig->addSeparator();
+    MenuItemArm =
+        act(MenuItemConfig, QStringLiteral("MenuItemArm"), QStringLiteral("АРМ"), QKeySequence(), nullptr);
+    MenuItemSetupArm = act(MenuItemConfig, QStringLiteral("MenuItemSetupArm"), QStringLiteral("Обновить АРМ"),
+                           QKeySequence(), &TFormQuarvel::MenuItemSetupArmClick);
+    MenuItemSaveTabs = act(MenuItemConfig, QStringLiteral("MenuItemSaveTabs"), QStringLiteral("Сохранить АРМ"),
+                           QKeySequence(), &TFormQuarvel::MenuItemSaveTabsClick);
+
+    MenuItemHelp = menuBar()->addMenu(QStringLiteral("Справка"));
+    MenuItemHelp->setObjectName(QStringLiteral("MenuItemHelp"));
+    MenuItemDoc = act(MenuItemHelp, QStringLiteral("MenuItemDoc"), QStringLiteral("Руководство"), QKeySequence(),
+                      &TFormQuarvel::MenuItemDocClick);
+    MenuItemAbout = act(MenuItemHelp, QStringLiteral("MenuItemAbout"), QStringLiteral("О программе..."),
+                        QKeySequence(Qt::Key_F1), &TFormQuarvel::MenuItemAboutClick);
+
+    FormCreate();
+}
+
+TFormQuarvel::~TFormQuarvel()
+{
+    // FormDestroy: the settings are not saved here; only the settings command saves them.
+    m_reportPlant.reset();
+    m_tabs.reset();
+    m_plant.reset();
+    m_mainConfig.reset();
+}
+
+void TFormQuarvel::FormCreate()
+{
+    m_charts[0] = TabSheetCharts;
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    setWindowTitle(ver.ProductName + QLatin1Char(' ') + ver.FileDescription + QStringLiteral(" вер.") +
+                   ver.FileVersion);
+
+    m_mainConfig = std::make_unique<TMainConfig>();
+    TMainConfigLoader(QStringLiteral("ConvSettings.ini")).Load(m_mainConfig.get());
+
+    if (!m_plant)
+        m_plant = std::make_unique<TConvPlant>();
+    if (!m_tabs)
+        m_tabs = std::make_unique<TArmTabCollection>();
+    if (!m_reportPlant)
+        m_reportPlant = std::make_unique<TConvPlant>();
+
+    TSpaceSetup(spacePath()).RestoreForm(this);
+    PostWinMessage(this, UM_STARTUP);
+}
+
+void TFormQuarvel::AttachModuleActions()
+{
+    auto *arm = TDataModuleArm::instance();
+    if (!arm || !MenuItemDuty->actions().isEmpty())
+        return;
+    MenuItemDuty->addAction(arm->ActionShedulePrev);
+    MenuItemDuty->addAction(arm->ActionSheduleCurrent);
+    MenuItemDuty->addAction(arm->ActionSheduleDay);
+    MenuItemDuty->addAction(arm->ActionSheduleNext);
+    MenuItemDuty->addAction(arm->ActionSheduleSelect);
+    MenuItemService->insertAction(MenuItemForceJournals, arm->ActionRefresh);
+    addActions(MenuItemDuty->actions());
+}
+
+void TFormQuarvel::StartUp()
+{
+    AttachModuleActions();
+    TFormConvField *monitor = TFormConvField::instance();
+    TConvField *field = monitor ? monitor->Field() : nullptr;
+    // 1. The field monitor opens centred.
+    if (monitor)
+        monitor->move(monitor->screen()->availableGeometry().center() - monitor->rect().center());
+    // 2, 3. Minute retention and the record hooks of the saver.
+    if (auto *saver = TDataModuleSaver::instance()) {
+        saver->SetMinuteAge(m_mainConfig->MinuteAge);
+        saver->InstallHooks();
+    }
+    // 4. Database parameters; nothing connects here.
+    if (auto *db = TDMDB::instance())
+        db->SetDbParams(*m_mainConfig->DbParams());
+    // 5. Processing cycles may now post their refresh ticks here.
+    if (field)
+        field->SetNotifyWindow(this);
+    // 7, 8. Both plants from plant.xml.
+    m_plant->LoadPlant();
+    if (!m_plant->LastError().isEmpty())
+        ReportLoadError(m_plant->LastError());
+    m_reportPlant->LoadReportPlant();
+    if (!m_reportPlant->ReportError().isEmpty())
+        ReportLoadError(m_reportPlant->ReportError());
+    // 9. Every schedule has at least its default item.
+    for (TConvPlant *plant : {m_plant.get(), m_reportPlant.get()}) {
+        if (plant->Sheduler()->Count() == 0)
+            plant->Sheduler()->AddDefault();
+        plant->Sheduler()->SelectCurrent();
+    }
+    // 10.
+    LoginFromCommandLine(QCoreApplication::arguments().mid(1));
+    // 11.
+    m_tabs->LoadTabs();
+    if (!m_tabs->LastError().isEmpty())
+        ReportLoadError(m_tabs->LastError());
+    // 12, 13, 14.
+    m_plant->Bind(field);
+    m_reportPlant->Bind(nullptr);
+    m_tabs->BuildTabs(PageControl1);
+    ApplyRights();
+    // 15.
+    if (field) {
+        field->StartAcquisition();
+        field->TriggerTerms(TConvField::tkAll);
+    }
+    // 16.
+    if (m_mainConfig->CloseDenied)
+        m_closeMode = cmMinimize;
+    // 17 - 19.
+    FillAnalysisLists();
+    if (auto *arm = TDataModuleArm::instance()) {
+        arm->ClearShift();
+        arm->ActionSheduleCurrent->trigger();
+    }
+    // 20.
+    if (monitor)
+        PostWinMessage(monitor, UM_STARTUP);
+    m_started = true;
+}
+
+void TFormQuarvel::ReportLoadError(const QString &text)
+{
+    AddLog(text);
+    if (auto *monitor = TFormConvField::instance()) {
+        monitor->ShowLogPage();
+        monitor->show();
+    }
+}
+
+void TFormQuarvel::LoginFromCommandLine(const QStringList &args)
+{
+    QString login;
+    if (!FindCmdLineSwitch(args, QStringLiteral("Login"), &login) || login.isEmpty())
+        return;
+    QString password;
+    FindCmdLineSwitch(args, QStringLiteral("Password"), &password);
+    TStaff *staff = m_plant->Staff();
+    staff->TryLogin(login, password);
+    if (auto *reports = TDataModuleReports::instance())
+        reports->OperatorName = staff->CurrentName();
+    m_mainConfig->SetCurrentRights(staff->CurrentRights());
+    setStatusText(staff->CurrentName());
+}
+
+void TFormQuarvel::TimerTick()
+{
+    // The saver hears every tick first, so that a slow or re-entered refresh never delays statistics.
+    if (auto *saver = TDataModuleSaver::instance())
+        PostWinMessage(saver->MessageWindow(), WM_TIMER);
+    if (m_refreshBusy)
+        return;
+    m_refreshBusy = true;
+    try {
+        m_tabs->RefreshWorkspace(m_plant.get());
+        auto *monitor = TFormConvField::instance();
+        if (isVisible() && monitor && monitor->isVisible())
+            monitor->RefreshGrid();
+    } catch (const std::exception &e) {
+        TMsgBox::show(this, QString::fromUtf8(e.what()), QStringLiteral("Ошибка в таймере"), QMessageBox::Ok,
+                      QMessageBox::Critical);
+    } catch (...) {
+        TMsgBox::show(this, QString(), QStringLiteral("Ошибка в таймере"), QMessageBox::Ok,
+                      QMessageBox::Critical);
+    }
+    m_refreshBusy = false;
+}
+
+void TFormQuarvel::ActivateSelf()
+{
+    qInfo("UM_ACTIVATE: brought forward by another copy");
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void TFormQuarvel::QueryEndSession()
+{
+    // The desktop is ending: close without asking and without the close steps.
+    m_closeMode = cmShutdown;
+    QCoreApplication::quit();
+}
+
+void TFormQuarvel::customEvent(QEvent *event)
+{
+    if (event->type() != TWinMessage::eventType()) {
+        QMainWindow::customEvent(event);
+        return;
+    }
+    switch (static_cast<TWinMessage *>(event)->message()) {
+    case WM_QUERYENDSESSION:
+        QueryEndSession();
+        break;
+    case WM_TIMER:
+        TimerTick();
+        break;
+    case UM_STARTUP:
+        StartUp();
+        break;
+    case UM_ACTIVATE:
+        ActivateSelf();
+        break;
+    case UM_REFRESH:
+        if (auto *arm = TDataModuleArm::instance())
+            arm->ActionRefresh->trigger();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFormQuarvel::FormCloseQuery()
+{
+    if (m_closeMode == cmMinimize)
+        return true;
+    if (m_closeMode == cmConfirm) {
+        const auto answer = TMsgBox::show(this, QStringLiteral("Закрыть АРМ оператора?"),
+                                          QStringLiteral("Подтверждение"), QMessageBox::Ok | QMessageBox::Cancel,
+                                          QMessageBox::Warning);
+        if (answer != QMessageBox::Ok) {
+            m_closeMode = m_mainConfig->CloseDenied ? cmMinimize : cmConfirm;
+            return false;
+        }
+    }
+    setWindowTitle(QStringLiteral("Завершение работы..."));
+    QCoreApplication::processEvents();
+    if (auto *monitor = TFormConvField::instance())
+        monitor->Field()->StopAcquisition();
+    TSpaceSetup(spacePath()).SaveForm(this);
+    if (auto *db = TDMDB::instance())
+        if (db->Connected())
+            db->Disconnect();
+    return true;
+}
+
+void TFormQuarvel::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    // FormClose
+    if (m_closeMode == cmMinimize) {
+        event->ignore();
+        showMinimized();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TFormQuarvel::MenuItemCloseClick()
+{
+    m_closeMode = cmConfirm;
+    close();
+}
+
+QString TFormQuarvel::StatusText() const
+{
+    return m_status->text();
+}
+
+void TFormQuarvel::setStatusText(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void TFormQuarvel::ApplyRights()
+{
+    const bool plantRight = m_mainConfig->HasRight(2);
+    if (auto *monitor = TFormConvField::instance())
+        monitor->SetConfigPageVisible(plantRight);
+    MenuItemPlant->setVisible(plantRight);
+    MenuItemPlant->setEnabled(plantRight);
+    const bool armRight = m_mainConfig->HasRight(4);
+    for (QAction *a : {MenuItemArm, MenuItemSetupArm, MenuItemSaveTabs}) {
+        a->setVisible(armRight);
+        a->setEnabled(armRight);
+    }
+    const bool dbRight = m_mainConfig->HasRight(3);
+    MenuItemConvDb->setVisible(dbRight);
+    MenuItemConvDb->setEnabled(dbRight);
+}
+
+void TFormQuarvel::FillAnalysisLists() {}
+
+void TFormQuarvel::MenuItemLoginClick() {}
+
+void TFormQuarvel::MenuItemLogoutClick()
+{
+    m_plant->Staff()->Logout();
+    m_mainConfig->SetCurrentRights(0);
+    setStatusText(QString());
+    if (auto *reports = TDataModuleReports::instance())
+        reports->OperatorName.clear();
+    ApplyRights();
+    m_tabs->ApplySettings();
+}
+
+void TFormQuarvel::MenuItemForceJournalsClick()
+{
+    const auto answer = TMsgBox::show(this, QStringLiteral("Начать чтение журналов весовых терминалов?"),
+                                      QStringLiteral("Подверждение"), QMessageBox::Ok | QMessageBox::Cancel,
+                                      QMessageBox::Question);
+    if (answer != QMessageBox::Ok)
+        return;
+    if (auto *monitor = TFormConvField::instance())
+        monitor->Field()->ForceJournals();
+}
+
+void TFormQuarvel::MenuItemMainConfigClick() {}
+
+void TFormQuarvel::MenuItemFieldClick()
+{
+    if (auto *monitor = TFormConvField::instance()) {
+        monitor->show();
+        monitor->raise();
+    }
+}
+
+void TFormQuarvel::MenuItemAboutClick()
+{
+    if (auto *about = TFormAbout::instance())
+        about->exec();
+}
+
+void TFormQuarvel::MenuItemDocClick()
+{
+    // A missing manual is silent.
+    const QString path = QDir::current().filePath(QStringLiteral("doc/РЭ_КАРНЕЛ_25.pdf"));
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TFormQuarvel::MenuItemSaveTabsClick() {}
+
+void TFormQuarvel::MenuItemSetupArmClick()
+{
+    auto *monitor = TFormConvField::instance();
+    m_plant->Bind(monitor ? monitor->Field() : nullptr);
+    m_reportPlant->Bind(nullptr);
+    m_tabs->ApplySettings();
+}

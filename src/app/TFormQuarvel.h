@@ -1,0 +1,98 @@
+#pragma once
+
+#include "TProcessModule.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class TArmTabCollection;
+class TConvPlant;
+class TMainConfig;
+
+// The operator's main window: reports and charts tabs, the workspace tabs, the menu and the status
+// bar. It runs the start-up step, relays the refresh tick and decides how a close request ends.
+class TFormQuarvel : public QMainWindow, public TProcessModule<TFormQuarvel>
+{
+    Q_OBJECT
+public:
+    enum TCloseMode { cmConfirm = 0, cmMinimize = 1, cmShutdown = 2 };
+
+    explicit TFormQuarvel(QWidget *parent = nullptr);
+    ~TFormQuarvel() override;
+
+    TMainConfig *MainConfig() const { return m_mainConfig.get(); }
+    TConvPlant *Plant() const { return m_plant.get(); }
+    TConvPlant *ReportPlant() const { return m_reportPlant.get(); }
+    TArmTabCollection *Tabs() const { return m_tabs.get(); }
+    TCloseMode CloseMode() const { return m_closeMode; }
+    QString StatusText() const;
+    bool Started() const { return m_started; }
+
+    void StartUp();
+    void TimerTick();
+    void ActivateSelf();
+    void QueryEndSession();
+    void ApplyRights();
+    void FillAnalysisLists();
+    void LoginFromCommandLine(const QStringList &args);
+
+    void MenuItemLoginClick();
+    void MenuItemLogoutClick();
+    void MenuItemCloseClick();
+    void MenuItemForceJournalsClick();
+    void MenuItemMainConfigClick();
+    void MenuItemFieldClick();
+    void MenuItemAboutClick();
+    void MenuItemDocClick();
+    void MenuItemSaveTabsClick();
+    void MenuItemSetupArmClick();
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheetReports = nullptr;
+    QWidget *TabSheetCharts = nullptr;
+    QMenu *MenuItemUser = nullptr;
+    QMenu *MenuItemDuty = nullptr;
+    QMenu *MenuItemService = nullptr;
+    QMenu *MenuItemConfig = nullptr;
+    QMenu *MenuItemHelp = nullptr;
+    QAction *MenuItemLogin = nullptr;
+    QAction *MenuItemLogout = nullptr;
+    QAction *MenuItemClose = nullptr;
+    QAction *MenuItemForceJournals = nullptr;
+    QAction *MenuItemMainConfig = nullptr;
+    QAction *MenuItemField = nullptr;
+    QAction *MenuItemPlant = nullptr;
+    QAction *MenuItemConvDb = nullptr;
+    QAction *MenuItemArm = nullptr;
+    QAction *MenuItemSetupArm = nullptr;
+    QAction *MenuItemSaveTabs = nullptr;
+    QAction *MenuItemDoc = nullptr;
+    QAction *MenuItemAbout = nullptr;
+
+protected:
+    void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    bool FormCloseQuery();
+    void ReportLoadError(const QString &text);
+    void AttachModuleActions();
+    void setStatusText(const QString &text);
+
+    TCloseMode m_closeMode = cmConfirm;
+    bool m_refreshBusy = false;
+    bool m_started = false;
+    std::array<QWidget *, 4> m_charts{};
+    std::unique_ptr<TMainConfig> m_mainConfig;
+    std::unique_ptr<TConvPlant> m_plant;
+    std::unique_ptr<TArmTabCollection> m_tabs;
+    std::unique_ptr<TConvPlant> m_reportPlant;
+    QLabel *m_status = nullptr;
+};

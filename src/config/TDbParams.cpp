@@ -1,0 +1,48 @@
+#include "TDbParams.h"
+
+#include <algorithm>
+
+namespace {
+template<class T>
+auto fieldGet(T TDbParams::*m)
+{
+    return [m](const TDbParams &p) { return p.*m; };
+}
+} // namespace
+
+const TPropList &TDbParams::staticProperties()
+{
+    using P = TDbParams;
+    static const TPropList list =
+        TPropList(TSrObject::staticProperties())
+            .string<P>("Host", fieldGet(&P::Host), [](P &p, const QString &v) { p.Host = v; })
+            .string<P>("Db", fieldGet(&P::Db), [](P &p, const QString &v) { p.Db = v; })
+            .string<P>("User", fieldGet(&P::User), [](P &p, const QString &v) { p.User = v; })
+            .string<P>("Password", fieldGet(&P::Password), [](P &p, const QString &v) { p.Password = v; })
+            .string<P>("Provider", fieldGet(&P::Provider), [](P &p, const QString &v) { p.Provider = v; })
+            .string<P>("ConnectString", fieldGet(&P::ConnectString),
+                       [](P &p, const QString &v) { p.ConnectString = v; })
+            .integer<P>("HostPort", fieldGet(&P::HostPort),
+                        [](P &p, qint64 v) { p.HostPort = static_cast<int>(std::max<qint64>(0, v)); })
+            .integer<P>("TryCount", fieldGet(&P::TryCount),
+                        [](P &p, qint64 v) { p.TryCount = static_cast<int>(std::max<qint64>(0, v)); })
+            .integer<P>("TryPause", fieldGet(&P::TryPause),
+                        [](P &p, qint64 v) { p.TryPause = static_cast<int>(std::max<qint64>(0, v)); })
+            .boolean<P>("ThreadedConnect", fieldGet(&P::ThreadedConnect),
+                        [](P &p, qint64 v) { p.ThreadedConnect = v != 0; });
+    return list;
+}
+
+void TDbParams::Assign(const TDbParams &o)
+{
+    Host = o.Host;
+    Db = o.Db;
+    User = o.User;
+    Password = o.Password;
+    Provider = o.Provider;
+    ConnectString = o.ConnectString;
+    HostPort = o.HostPort;
+    TryCount = o.TryCount;
+    TryPause = o.TryPause;
+    ThreadedConnect = o.ThreadedConnect;
+}

@@ -1,0 +1,6 @@
+#include "TFormBitMask.h"
+
+TFormBitMask::TFormBitMask(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormBitMask"));
+}

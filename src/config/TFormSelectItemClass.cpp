@@ -1,0 +1,6 @@
+#include "TFormSelectItemClass.h"
+
+TFormSelectItemClass::TFormSelectItemClass(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormSelectItemClass"));
+}

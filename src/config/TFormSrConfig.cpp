@@ -1,0 +1,6 @@
+#include "TFormSrConfig.h"
+
+TFormSrConfig::TFormSrConfig(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormSrConfig"));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "TDbParams.h"
+#include "TSrObject.h"
+
+#include <memory>
+
+// Main settings of the workstation, kept in ConvSettings.ini. CurrentRights is run-time only.
+class TMainConfig : public TSrObject
+{
+    SR_OBJECT(TMainConfig)
+public:
+    TMainConfig();
+    ~TMainConfig() override;
+
+    bool CloseDenied = false;
+    int MinuteAge = 7; // days
+    int ServerPort = 503;
+
+    TDbParams *DbParams() const { return m_dbParams.get(); }
+
+    quint32 CurrentRights() const { return m_currentRights; }
+    void SetCurrentRights(quint32 mask) { m_currentRights = mask; }
+    bool HasRight(int bit) const { return bit >= 0 && bit < 32 && (m_currentRights >> bit) & 1u; }
+
+private:
+    std::unique_ptr<TDbParams> m_dbParams;
+    quint32 m_currentRights = 0;
+};

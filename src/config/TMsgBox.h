@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every message box of the program goes through here, so that tests can answer them.
+class TMsgBox
+{
+public:
+    struct Request
+    {
+        QString text;
+        QString caption;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+    };
+    using Answerer = std::function<QMessageBox::StandardButton(const Request &)>;
+
+    static QMessageBox::StandardButton show(QWidget *parent, const QString &text, const QString &caption,
+                                            QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
+    static void error(QWidget *parent, const QString &text, const QString &caption = QString());
+    static void info(QWidget *parent, const QString &text, const QString &caption = QString());
+
+    // Test hook: when set, no box is shown and the answerer decides.
+    static void setAnswerer(Answerer answerer);
+};

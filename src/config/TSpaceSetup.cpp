@@ -1,0 +1,7 @@
+#include "TSpaceSetup.h"
+
+TSpaceSetup::TSpaceSetup(const QString &path) : m_path(path) {}
+
+void TSpaceSetup::RestoreForm(QWidget *) {}
+
+void TSpaceSetup::SaveForm(QWidget *) {}

@@ -1,0 +1,6 @@
+#include "TFormDbConnect.h"
+
+TFormDbConnect::TFormDbConnect(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormDbConnect"));
+}

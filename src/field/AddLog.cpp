@@ -1,0 +1,9 @@
+#include "AddLog.h"
+
+#include "TFormConvField.h"
+
+void AddLog(const QString &text)
+{
+    if (auto *monitor = TFormConvField::instance())
+        monitor->AddLog(text);
+}

@@ -1,0 +1,16 @@
+#include "TFormAbout.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+TEST(AboutTest, ShowsVersionRecordAndHidesMissingLicence)
+{
+    TFormAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Информация о ПО"));
+    EXPECT_EQ(about.LabelPN->text(), QStringLiteral("КАРНЕЛ-2"));
+    EXPECT_EQ(about.LabelFD->text(), QStringLiteral("АРМ оператора"));
+    EXPECT_EQ(about.LabelVer->text(), QStringLiteral("Версия 2.5.11.0"));
+    // The test binary's folder has no license.txt.
+    EXPECT_FALSE(about.LicencePageVisible());
+}

@@ -1,0 +1,132 @@
+#include "TFormQuarvel.h"
+#include "TMainConfig.h"
+#include "TMsgBox.h"
+
+#include "TestUtil.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Answer
+{
+    int asked = 0;
+    QMessageBox::StandardButton reply = QMessageBox::Ok;
+    QString lastText;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir::setCurrent(dir.path());
+        TMsgBox::setAnswerer([this](const TMsgBox::Request &r) {
+            ++answer.asked;
+            answer.lastText = r.text;
+            return answer.reply;
+        });
+    }
+    void TearDown() override { TMsgBox::setAnswerer({}); }
+
+    QTemporaryDir dir;
+    Answer answer;
+};
+} // namespace
+
+struct CloseCase
+{
+    bool closeDenied;
+    bool viaMenu; // "Закрыть программу" instead of the title-bar button
+    QMessageBox::StandardButton reply;
+    int expectedQuestions;
+    bool expectClosed;
+    bool expectMinimized;
+    TFormQuarvel::TCloseMode expectedMode;
+};
+
+class CloseModeTest : public MainWindowTest, public ::testing::WithParamInterface<CloseCase>
+{};
+
+TEST_P(CloseModeTest, FollowsCloseModeTable)
+{
+    const CloseCase &c = GetParam();
+    TFormQuarvel window;
+    window.MainConfig()->CloseDenied = c.closeDenied;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    answer.reply = c.reply;
+
+    if (c.viaMenu)
+        window.MenuItemCloseClick();
+    else
+        window.close();
+
+    EXPECT_EQ(answer.asked, c.expectedQuestions);
+    EXPECT_EQ(!window.isVisible(), c.expectClosed);
+    EXPECT_EQ(window.isMinimized(), c.expectMinimized);
+    EXPECT_EQ(window.CloseMode(), c.expectedMode);
+    if (c.expectedQuestions) {
+        EXPECT_EQ(answer.lastText, QStringLiteral("Закрыть АРМ оператора?"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CloseModeTest,
+    ::testing::Values(
+        CloseCase{false, false, QMessageBox::Ok, 1, true, false, TFormQuarvel::cmConfirm},
+        CloseCase{false, false, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmConfirm},
+        CloseCase{false, true, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmConfirm},
+        CloseCase{true, false, QMessageBox::Ok, 0, false, true, TFormQuarvel::cmMinimize},
+        CloseCase{true, true, QMessageBox::Ok, 1, true, false, TFormQuarvel::cmConfirm},
+        CloseCase{true, true, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmMinimize}));
+
+TEST_F(MainWindowTest, CancelledCloseAsksAgainNextTime)
+{
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    answer.reply = QMessageBox::Cancel;
+    window.close();
+    window.close();
+    EXPECT_EQ(answer.asked, 2);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, EndOfSessionClosesWithoutAsking)
+{
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    window.QueryEndSession();
+    EXPECT_EQ(window.CloseMode(), TFormQuarvel::cmShutdown);
+    EXPECT_EQ(answer.asked, 0);
+}
+
+TEST_F(MainWindowTest, CaptionMenuAndRightsWithoutOperator)
+{
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("КАРНЕЛ-2 АРМ оператора вер.2.5.11.0"));
+    EXPECT_EQ(window.PageControl1->tabText(0), QStringLiteral("Отчеты"));
+    EXPECT_EQ(window.PageControl1->tabText(1), QStringLiteral("Графики"));
+    EXPECT_EQ(window.MenuItemAbout->shortcut(), QKeySequence(Qt::Key_F1));
+    // Nobody logged in: the rights-dependent commands are hidden, settings and field stay.
+    EXPECT_FALSE(window.MenuItemPlant->isVisible());
+    EXPECT_FALSE(window.MenuItemConvDb->isVisible());
+    EXPECT_FALSE(window.MenuItemArm->isVisible());
+    EXPECT_TRUE(window.MenuItemMainConfig->isVisible());
+    EXPECT_TRUE(window.MenuItemField->isVisible());
+
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(shot.width(), 800);
+    shot.save(QDir(TestUtil::binDir()).filePath(QStringLiteral("main-window.png")));
+}

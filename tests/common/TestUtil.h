@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace TestUtil {
+// Folder of the built executables (quarvel, termsim).
+QString binDir();
+QString sourceDir();
+// Runs the event loop until pred() holds or timeoutMs passes; returns pred().
+bool waitFor(const std::function<bool()> &pred, int timeoutMs);
+// Writes text to a file (creating folders), returns success.
+bool writeFile(const QString &path, const QByteArray &data);
+QByteArray readFile(const QString &path);
+} // namespace TestUtil
