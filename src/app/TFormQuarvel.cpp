@@ -22,6 +22,13 @@
 #include "TWinMessage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -57,6 +64,8 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     TabSheetCharts->setObjectName(QStringLiteral("TabSheetCharts"));
     PageControl1->addTab(TabSheetReports, QStringLiteral("Отчеты"));
     PageControl1->addTab(TabSheetCharts, QStringLiteral("Графики"));
+    buildReportsTab();
+    buildChartsTab();
     setCentralWidget(PageControl1);
 
     m_status = new QLabel(this);
@@ -129,9 +138,113 @@ TFormQuarvel::~TFormQuarvel()
     m_mainConfig.reset();
 }
 
+namespace {
+QLabel *titlePanel(QWidget *parent, const QString &name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setMinimumHeight(24);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QWidget *named(QWidget *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+} // namespace
+
+void TFormQuarvel::buildReportsTab()
+{
+    auto *split = new QSplitter(Qt::Horizontal, TabSheetReports);
+    auto *options = named(new QWidget(split), QStringLiteral("PanelReportOptions"));
+    options->setMinimumWidth(250);
+    auto *col = new QVBoxLayout(options);
+    col->setContentsMargins(0, 0, 0, 0);
+    PanelPlantTitle = titlePanel(options, QStringLiteral("PanelPlantTitle"));
+    col->addWidget(PanelPlantTitle);
+    auto *inner = new QSplitter(Qt::Vertical, options);
+    CheckListBoxViews = new QListWidget(inner);
+    CheckListBoxViews->setObjectName(QStringLiteral("CheckListBoxViews"));
+    auto *forms = named(new QWidget(inner), QStringLiteral("PanelReportForms"));
+    auto *formsCol = new QVBoxLayout(forms);
+    formsCol->setContentsMargins(0, 0, 0, 0);
+    formsCol->addWidget(new QLabel(QStringLiteral("Отчетные формы"), forms));
+    ListBoxReports = new QListWidget(forms);
+    ListBoxReports->setObjectName(QStringLiteral("ListBoxReports"));
+    formsCol->addWidget(ListBoxReports);
+    col->addWidget(inner, 1);
+    FrameTimeSelectorReports = named(new QWidget(options), QStringLiteral("FrameTimeSelectorReports"));
+    col->addWidget(FrameTimeSelectorReports);
+    auto *buttons = named(new QWidget(options), QStringLiteral("PanelReportButtons"));
+    auto *buttonsRow = new QHBoxLayout(buttons);
+    ButtonReport = new QPushButton(QStringLiteral("Сформировать отчет"), buttons);
+    ButtonReport->setObjectName(QStringLiteral("ButtonReport"));
+    ButtonReport->setToolTip(QStringLiteral("Предварительный просмотр отчета"));
+    buttonsRow->addWidget(ButtonReport);
+    col->addWidget(buttons);
+    PanelReportPreview = named(new QWidget(split), QStringLiteral("PanelReportPreview"));
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 900});
+    connect(ListBoxReports, &QListWidget::itemDoubleClicked, ButtonReport, &QPushButton::click);
+    auto *page = new QVBoxLayout(TabSheetReports);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(split);
+}
+
+void TFormQuarvel::buildChartsTab()
+{
+    auto *split = new QSplitter(Qt::Horizontal, TabSheetCharts);
+    auto *panel = named(new QWidget(split), QStringLiteral("PanelCharts"));
+    panel->setMinimumWidth(265);
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    PanelConvsTitle = titlePanel(panel, QStringLiteral("PanelConvsTitle"));
+    col->addWidget(PanelConvsTitle);
+    CheckListBoxConvs = new QListWidget(panel);
+    CheckListBoxConvs->setObjectName(QStringLiteral("CheckListBoxConvs"));
+    col->addWidget(CheckListBoxConvs, 1);
+    auto *chartOptions = named(new QWidget(panel), QStringLiteral("PanelChartOptions"));
+    auto *optCol = new QVBoxLayout(chartOptions);
+    auto *group = new QGroupBox(QStringLiteral("Статистика"), chartOptions);
+    auto *groupCol = new QVBoxLayout(group);
+    RadioButtonHour = new QRadioButton(QStringLiteral("Часовая"), group);
+    RadioButtonHour->setObjectName(QStringLiteral("RadioButtonHour"));
+    RadioButtonHour->setChecked(true);
+    RadioButtonMin = new QRadioButton(QStringLiteral("Минутная"), group);
+    RadioButtonMin->setObjectName(QStringLiteral("RadioButtonMin"));
+    CheckBoxShowValues = new QCheckBox(QStringLiteral("Показывать значения"), group);
+    CheckBoxShowValues->setObjectName(QStringLiteral("CheckBoxShowValues"));
+    groupCol->addWidget(RadioButtonHour);
+    groupCol->addWidget(RadioButtonMin);
+    groupCol->addWidget(CheckBoxShowValues);
+    optCol->addWidget(group);
+    FrameTimeSelectorCharts = named(new QWidget(chartOptions), QStringLiteral("FrameTimeSelectorCharts"));
+    optCol->addWidget(FrameTimeSelectorCharts);
+    ButtonUpdateCharts = new QPushButton(QStringLiteral("Обновить"), chartOptions);
+    ButtonUpdateCharts->setObjectName(QStringLiteral("ButtonUpdateCharts"));
+    optCol->addWidget(ButtonUpdateCharts);
+    col->addWidget(chartOptions);
+    ScrollBoxCharts = new QScrollArea(split);
+    ScrollBoxCharts->setObjectName(QStringLiteral("ScrollBoxCharts"));
+    ScrollBoxCharts->setWidgetResizable(true);
+    FrameTabChart = named(new QWidget(ScrollBoxCharts), QStringLiteral("FrameTabChart"));
+    ScrollBoxCharts->setWidget(FrameTabChart);
+    split->setStretchFactor(1, 1);
+    split->setSizes({265, 900});
+    auto *page = new QVBoxLayout(TabSheetCharts);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(split);
+}
+
 void TFormQuarvel::FormCreate()
 {
-    m_charts[0] = TabSheetCharts;
+    m_charts[0] = FrameTabChart;
     const TFileVerInfo &ver = TFileVerInfo::Instance();
     setWindowTitle(ver.ProductName + QLatin1Char(' ') + ver.FileDescription + QStringLiteral(" вер.") +
                    ver.FileVersion);

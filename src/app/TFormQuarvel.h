@@ -8,6 +8,11 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -54,6 +59,23 @@ public:
     void MenuItemSetupArmClick();
 
     QTabWidget *PageControl1 = nullptr;
+    // Reports tab
+    QLabel *PanelPlantTitle = nullptr;
+    QListWidget *CheckListBoxViews = nullptr;
+    QListWidget *ListBoxReports = nullptr;
+    QWidget *FrameTimeSelectorReports = nullptr;
+    QPushButton *ButtonReport = nullptr;
+    QWidget *PanelReportPreview = nullptr;
+    // Charts tab
+    QLabel *PanelConvsTitle = nullptr;
+    QListWidget *CheckListBoxConvs = nullptr;
+    QRadioButton *RadioButtonHour = nullptr;
+    QRadioButton *RadioButtonMin = nullptr;
+    QCheckBox *CheckBoxShowValues = nullptr;
+    QWidget *FrameTimeSelectorCharts = nullptr;
+    QPushButton *ButtonUpdateCharts = nullptr;
+    QScrollArea *ScrollBoxCharts = nullptr;
+    QWidget *FrameTabChart = nullptr;
     QWidget *TabSheetReports = nullptr;
     QWidget *TabSheetCharts = nullptr;
     QMenu *MenuItemUser = nullptr;
@@ -81,6 +103,8 @@ protected:
 
 private:
     void FormCreate();
+    void buildReportsTab();
+    void buildChartsTab();
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
