@@ -9,7 +9,8 @@ TFileVerInfo::TFileVerInfo(const QString &path)
 {
     // Only the running executable carries the record; any other file reads as empty.
     if (!path.isEmpty()) {
-        const QString self = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        const QString self =
+            QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
         if (self.isEmpty() || QFileInfo(path).canonicalFilePath() != QFileInfo(self).canonicalFilePath())
             return;
     }

@@ -69,9 +69,11 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     logo->setPixmap(makeLogo());
     logo->setAlignment(Qt::AlignCenter);
     about->addWidget(logo);
-    LabelPN = centredLabel(TabSheetAbout, ver.ProductName, QStringLiteral("Идентификационное наименование ПО"), 8);
+    LabelPN =
+        centredLabel(TabSheetAbout, ver.ProductName, QStringLiteral("Идентификационное наименование ПО"), 8);
     LabelFD = centredLabel(TabSheetAbout, ver.FileDescription, QStringLiteral("Наименование модуля"), 2);
-    LabelVer = centredLabel(TabSheetAbout, QStringLiteral("Версия ") + ver.FileVersion, QStringLiteral("Номер версии ПО"), 0);
+    LabelVer = centredLabel(TabSheetAbout, QStringLiteral("Версия ") + ver.FileVersion,
+                            QStringLiteral("Номер версии ПО"), 0);
     LabelCR = centredLabel(TabSheetAbout, ver.LegalCopyright, QStringLiteral("Авторские права"), 0);
     for (QLabel *l : {LabelPN, LabelFD, LabelVer, LabelCR})
         about->addWidget(l);

@@ -22,19 +22,19 @@
 #include "TWinMessage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
-#include <QLabel>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QUrl>
@@ -97,13 +97,14 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
 
     MenuItemService = menuBar()->addMenu(QStringLiteral("Сервис"));
     MenuItemService->setObjectName(QStringLiteral("MenuItemService"));
-    MenuItemForceJournals = act(MenuItemService, QStringLiteral("MenuItemForceJournals"),
-                                QStringLiteral("Чтение журналов"), QKeySequence(),
-                                &TFormQuarvel::MenuItemForceJournalsClick);
+    MenuItemForceJournals =
+        act(MenuItemService, QStringLiteral("MenuItemForceJournals"), QStringLiteral("Чтение журналов"),
+            QKeySequence(), &TFormQuarvel::MenuItemForceJournalsClick);
     MenuItemConfig = MenuItemService->addMenu(QStringLiteral("Конфигурация"));
     MenuItemConfig->setObjectName(QStringLiteral("MenuItemConfig"));
-    MenuItemMainConfig = act(MenuItemConfig, QStringLiteral("MenuItemMainConfig"), QStringLiteral("Параметры"),
-                             QKeySequence(), &TFormQuarvel::MenuItemMainConfigClick);
+    MenuItemMainConfig =
+        act(MenuItemConfig, QStringLiteral("MenuItemMainConfig"), QStringLiteral("Параметры"), QKeySequence(),
+            &TFormQuarvel::MenuItemMainConfigClick);
     MenuItemField = act(MenuItemConfig, QStringLiteral("MenuItemField"), QStringLiteral("Конвейеры"),
                         QKeySequence(), &TFormQuarvel::MenuItemFieldClick);
     MenuItemPlant = act(MenuItemConfig, QStringLiteral("MenuItemPlant"), QStringLiteral("Предприятие"),
@@ -116,13 +117,14 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
         act(MenuItemConfig, QStringLiteral("MenuItemArm"), QStringLiteral("АРМ"), QKeySequence(), nullptr);
     MenuItemSetupArm = act(MenuItemConfig, QStringLiteral("MenuItemSetupArm"), QStringLiteral("Обновить АРМ"),
                            QKeySequence(), &TFormQuarvel::MenuItemSetupArmClick);
-    MenuItemSaveTabs = act(MenuItemConfig, QStringLiteral("MenuItemSaveTabs"), QStringLiteral("Сохранить АРМ"),
-                           QKeySequence(), &TFormQuarvel::MenuItemSaveTabsClick);
+    MenuItemSaveTabs =
+        act(MenuItemConfig, QStringLiteral("MenuItemSaveTabs"), QStringLiteral("Сохранить АРМ"),
+            QKeySequence(), &TFormQuarvel::MenuItemSaveTabsClick);
 
     MenuItemHelp = menuBar()->addMenu(QStringLiteral("Справка"));
     MenuItemHelp->setObjectName(QStringLiteral("MenuItemHelp"));
-    MenuItemDoc = act(MenuItemHelp, QStringLiteral("MenuItemDoc"), QStringLiteral("Руководство"), QKeySequence(),
-                      &TFormQuarvel::MenuItemDocClick);
+    MenuItemDoc = act(MenuItemHelp, QStringLiteral("MenuItemDoc"), QStringLiteral("Руководство"),
+                      QKeySequence(), &TFormQuarvel::MenuItemDocClick);
     MenuItemAbout = act(MenuItemHelp, QStringLiteral("MenuItemAbout"), QStringLiteral("О программе..."),
                         QKeySequence(Qt::Key_F1), &TFormQuarvel::MenuItemAboutClick);
 
@@ -436,9 +438,9 @@ bool TFormQuarvel::FormCloseQuery()
     if (m_closeMode == cmMinimize)
         return true;
     if (m_closeMode == cmConfirm) {
-        const auto answer = TMsgBox::show(this, QStringLiteral("Закрыть АРМ оператора?"),
-                                          QStringLiteral("Подтверждение"), QMessageBox::Ok | QMessageBox::Cancel,
-                                          QMessageBox::Warning);
+        const auto answer =
+            TMsgBox::show(this, QStringLiteral("Закрыть АРМ оператора?"), QStringLiteral("Подтверждение"),
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning);
         if (answer != QMessageBox::Ok) {
             m_closeMode = m_mainConfig->CloseDenied ? cmMinimize : cmConfirm;
             return false;

@@ -57,8 +57,8 @@ void installTerminateHandler(QObject *context)
 
 void showException(const QString &message)
 {
-    TMsgBox::show(QApplication::activeWindow(), message, QApplication::applicationDisplayName(), QMessageBox::Ok,
-                  QMessageBox::Critical);
+    TMsgBox::show(QApplication::activeWindow(), message, QApplication::applicationDisplayName(),
+                  QMessageBox::Ok, QMessageBox::Critical);
 }
 } // namespace
 

@@ -10,7 +10,8 @@ struct SwitchCase
 };
 
 class CmdLineSwitchTest : public ::testing::TestWithParam<SwitchCase>
-{};
+{
+};
 
 TEST_P(CmdLineSwitchTest, FindsAppendedValueOnly)
 {
@@ -24,8 +25,8 @@ TEST_P(CmdLineSwitchTest, FindsAppendedValueOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CmdLineSwitchTest,
-    ::testing::Values(SwitchCase{{"-Login:admin"}, true, "admin"}, SwitchCase{{"/login:Admin"}, true, "Admin"},
-                      SwitchCase{{"-LOGINadmin"}, true, "admin"},
+    ::testing::Values(SwitchCase{{"-Login:admin"}, true, "admin"},
+                      SwitchCase{{"/login:Admin"}, true, "Admin"}, SwitchCase{{"-LOGINadmin"}, true, "admin"},
                       // The value in the next parameter is not accepted: the switch has an empty value.
                       SwitchCase{{"-Login", "admin"}, true, ""}, SwitchCase{{"Login:admin"}, false, ""},
                       SwitchCase{{"-Password:x"}, false, ""}, SwitchCase{{}, false, ""},

@@ -52,7 +52,8 @@ struct CloseCase
 };
 
 class CloseModeTest : public MainWindowTest, public ::testing::WithParamInterface<CloseCase>
-{};
+{
+};
 
 TEST_P(CloseModeTest, FollowsCloseModeTable)
 {
@@ -79,13 +80,12 @@ TEST_P(CloseModeTest, FollowsCloseModeTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CloseModeTest,
-    ::testing::Values(
-        CloseCase{false, false, QMessageBox::Ok, 1, true, false, TFormQuarvel::cmConfirm},
-        CloseCase{false, false, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmConfirm},
-        CloseCase{false, true, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmConfirm},
-        CloseCase{true, false, QMessageBox::Ok, 0, false, true, TFormQuarvel::cmMinimize},
-        CloseCase{true, true, QMessageBox::Ok, 1, true, false, TFormQuarvel::cmConfirm},
-        CloseCase{true, true, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmMinimize}));
+    ::testing::Values(CloseCase{false, false, QMessageBox::Ok, 1, true, false, TFormQuarvel::cmConfirm},
+                      CloseCase{false, false, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmConfirm},
+                      CloseCase{false, true, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmConfirm},
+                      CloseCase{true, false, QMessageBox::Ok, 0, false, true, TFormQuarvel::cmMinimize},
+                      CloseCase{true, true, QMessageBox::Ok, 1, true, false, TFormQuarvel::cmConfirm},
+                      CloseCase{true, true, QMessageBox::Cancel, 1, false, false, TFormQuarvel::cmMinimize}));
 
 TEST_F(MainWindowTest, CancelledCloseAsksAgainNextTime)
 {

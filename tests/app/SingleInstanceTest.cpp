@@ -46,7 +46,8 @@ TEST(SingleInstanceTest, SecondCopyActivatesFirstAndStaleLockDoesNotBlock)
 {
     QTemporaryDir runtime, work;
     ASSERT_TRUE(runtime.isValid() && work.isValid());
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     Workstation first(runtime.path(), work.path());
     first.start();
