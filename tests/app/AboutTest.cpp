@@ -1,5 +1,11 @@
 #include "TFormAbout.h"
 
+#include "TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -13,4 +19,14 @@ TEST(AboutTest, ShowsVersionRecordAndHidesMissingLicence)
     EXPECT_EQ(about.LabelVer->text(), QStringLiteral("Версия 2.5.11.0"));
     // The test binary's folder has no license.txt.
     EXPECT_FALSE(about.LicencePageVisible());
+}
+
+TEST(AboutTest, LicenceBesideExecutableFillsItsPage)
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/license.txt");
+    ASSERT_TRUE(TestUtil::writeFile(path, QStringLiteral("Лицензия на использование").toUtf8()));
+    TFormAbout about;
+    QFile::remove(path);
+    EXPECT_TRUE(about.LicencePageVisible());
+    EXPECT_EQ(about.MemoLic->toPlainText(), QStringLiteral("Лицензия на использование"));
 }
