@@ -12,6 +12,7 @@
 #include "TFileVerInfo.h"
 #include "TFormAbout.h"
 #include "TFormConvField.h"
+#include "TFormLogin.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
@@ -298,6 +299,8 @@ void TFormQuarvel::StartUp()
     // 5. Processing cycles may now post their refresh ticks here.
     if (field)
         field->SetNotifyWindow(this);
+    // 6. Deleting a view re-binds the plants as "Обновить АРМ" does.
+    m_plant->OnViewDeleted = [this] { MenuItemSetupArmClick(); };
     // 7, 8. Both plants from plant.xml.
     m_plant->LoadPlant();
     if (!m_plant->LastError().isEmpty())
@@ -508,7 +511,23 @@ void TFormQuarvel::ApplyRights()
 
 void TFormQuarvel::FillAnalysisLists() {}
 
-void TFormQuarvel::MenuItemLoginClick() {}
+void TFormQuarvel::MenuItemLoginClick()
+{
+    if (!m_formLogin)
+        m_formLogin = new TFormLogin(this);
+    TStaff *staff = m_plant->Staff();
+    m_formLogin->OnLogin = [staff](const QString &login, const QString &password) {
+        return staff->TryLogin(login, password);
+    };
+    if (m_formLogin->exec() != QDialog::Accepted)
+        return;
+    m_mainConfig->SetCurrentRights(staff->CurrentRights());
+    setStatusText(staff->CurrentName());
+    if (auto *reports = TDataModuleReports::instance())
+        reports->OperatorName = staff->CurrentName();
+    ApplyRights();
+    m_tabs->ApplySettings();
+}
 
 void TFormQuarvel::MenuItemLogoutClick()
 {

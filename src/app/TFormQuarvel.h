@@ -18,6 +18,7 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TFormLogin;
 class TMainConfig;
 
 // The operator's main window: reports and charts tabs, the workspace tabs, the menu and the status
@@ -38,6 +39,7 @@ public:
     TCloseMode CloseMode() const { return m_closeMode; }
     QString StatusText() const;
     bool Started() const { return m_started; }
+    TFormLogin *FormLogin() const { return m_formLogin; } // none before the first login command
 
     void StartUp();
     void TimerTick();
@@ -119,4 +121,5 @@ private:
     std::unique_ptr<TArmTabCollection> m_tabs;
     std::unique_ptr<TConvPlant> m_reportPlant;
     QLabel *m_status = nullptr;
+    TFormLogin *m_formLogin = nullptr;
 };

@@ -1,7 +1,49 @@
 #include "TStaff.h"
 
-bool TStaff::TryLogin(const QString &, const QString &)
+#include "TInstallSecrets.h"
+
+const TPropList &TStaff::staticProperties()
 {
+    static const TPropList list(TSrPlainCollection::staticProperties());
+    return list;
+}
+
+TStaff::TStaff()
+{
+    AddAdministrator();
+}
+
+TOperator *TStaff::AddAdministrator()
+{
+    bool ok = false;
+    quint32 rights = TInstallSecrets::value(QStringLiteral("AdminRights"), QString()).trimmed().toUInt(&ok);
+    if (!ok)
+        rights = 15;
+    TOperator *admin = add();
+    admin->SetName(QStringLiteral("Администратор"));
+    admin->SetLogin(TInstallSecrets::value(QStringLiteral("AdminLogin"), QStringLiteral("admin")));
+    admin->SetPassword(TInstallSecrets::value(QStringLiteral("AdminPassword"), QStringLiteral("Tilda")));
+    admin->SetRights(rights);
+    // Matches even when built while a file is being read.
+    admin->SetChecksum(TOperator::CheckValue(admin->Name(), admin->Login(), rights));
+    return admin;
+}
+
+TOperator *TStaff::GetOperator(int index) const
+{
+    return index >= 0 && index < Count() ? item(index) : nullptr;
+}
+
+bool TStaff::TryLogin(const QString &login, const QString &password)
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TOperator *op = item(i);
+        if (op->Login().compare(login, Qt::CaseInsensitive) == 0 && op->Password() == password) {
+            m_currentName = op->Name();
+            m_currentRights = op->Rights();
+            return true;
+        }
+    }
     return false;
 }
 

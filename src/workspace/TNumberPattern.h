@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Number patterns of the kind "0.00" used for hour values and display shapes: "0" is a digit that is
+// always shown, "#" a digit shown only when significant, "." marks the decimal separator, "," asks
+// for thousands grouping; text in single or double quotes and any other character is copied as it
+// stands (literals met before the first digit placeholder in front of the number, all others
+// behind it). Up to three sections separated by ";" serve positive, negative and zero values. Texts use
+// the fixed Russian locale (decimal comma, non-breaking space between groups); ties round away from
+// zero on the 15 significant digits of a double. A NaN or infinity gives "---".
+namespace TNumberPattern {
+QString format(const QString &pattern, double value);
+} // namespace TNumberPattern
