@@ -1,8 +1,9 @@
 #include "TSrConfigPaths.h"
 
+#include "SrTextCodec.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 
 #include <optional>
 
@@ -16,15 +17,18 @@ std::optional<QString> &cachedRoot()
 QString readRedirect()
 {
     QFile f(QDir::current().filePath(QStringLiteral("redirect.ini")));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral(".");
-    while (!f.atEnd()) {
-        const QString line = QString::fromLocal8Bit(f.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
+    // The file may come from a Windows installation (Windows-1251, CR LF) or be written here in UTF-8.
+    const QByteArray bytes = f.read(1024 * 1024);
+    const QStringList lines = SrDecodeText(bytes, SrDetectTextEncoding(bytes)).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).compare(QLatin1String("path"), Qt::CaseInsensitive) != 0)
             continue;
-        if (line.left(eq).compare(QLatin1String("path"), Qt::CaseInsensitive) != 0)
-            continue;
+        // The value is taken exactly as written; an empty one means the working folder.
         const QString value = line.mid(eq + 1);
         return value.isEmpty() ? QStringLiteral(".") : value;
     }
