@@ -1,0 +1,58 @@
+#pragma once
+
+#include "AcqTiming.h"
+#include "VesPort.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QTcpSocket;
+
+// A TCP client connection to an IPv4 address. Connecting is split into one check per tick, sending
+// and receiving never wait.
+class TcpPort : public VesPort
+{
+public:
+    static constexpr int MaxConnectMs = 30000;
+
+    TcpPort(const QString &address = QStringLiteral("127.0.0.1"), int port = 502, bool noDelay = false);
+    ~TcpPort() override;
+
+    int Open() override;
+    void Close() override;
+
+    // Take effect at the next connection: a non-empty dotted-decimal address replaces the address,
+    // a port above 0 the port; the no-delay switch is always taken.
+    void SetParameters(const QString &address, int port, bool noDelay);
+    // The limit becomes ms / 30 ticks for ms of at least 30 (at most 30000 ms counts); smaller values
+    // keep it.
+    void SetConnectLimit(int ms);
+
+    QString endpoint() const; // "a.b.c.d:port" as the log texts show it
+    std::uint32_t ipv4() const { return m_ipv4; }
+    int port() const { return m_port; }
+    bool noDelay() const { return m_noDelay; }
+    int connectLimitTicks() const { return m_connectLimit; }
+    bool connecting() const { return m_connecting; }
+
+protected:
+    bool socketValid() const { return m_socket != nullptr; }
+    // Bytes handed to the connection, or negative when it cannot take them.
+    qint64 Send(const std::uint8_t *data, int size);
+    // Bytes read; 0 when nothing has arrived or the peer has closed; negative on error.
+    qint64 Receive(std::uint8_t *place, int room);
+
+private:
+    void dropSocket();
+    int socketErrorCode() const;
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    std::uint32_t m_ipv4 = 0x7F000001u;
+    int m_port = 502;
+    bool m_noDelay = false;
+    int m_connectLimit = AcqTiming::MsToTicks(5000);
+    int m_ticks = 0;
+    bool m_connecting = false;
+};

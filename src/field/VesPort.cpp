@@ -1,0 +1,9 @@
+#include "VesPort.h"
+
+VesPort::~VesPort() = default;
+
+int VesPort::Exchange()
+{
+    m_length = 0;
+    return vrDone;
+}
