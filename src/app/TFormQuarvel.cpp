@@ -13,12 +13,14 @@
 #include "TFormAbout.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
+#include "TFormSrConfig.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
 #include "TSheduler.h"
 #include "TSpaceSetup.h"
 #include "TSrConfigPaths.h"
+#include "TSrFont.h"
 #include "TStaff.h"
 #include "TWinMessage.h"
 
@@ -28,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -253,7 +256,11 @@ void TFormQuarvel::FormCreate()
                    ver.FileVersion);
 
     m_mainConfig = std::make_unique<TMainConfig>();
-    TMainConfigLoader(QStringLiteral("ConvSettings.ini")).Load(m_mainConfig.get());
+    TMainConfigLoader settings(QStringLiteral("ConvSettings.ini"));
+    settings.Load(m_mainConfig.get());
+    // Without the file the defaults hold; a file that cannot be read must not stop the start either.
+    if (!settings.LastError().isEmpty() && QFileInfo::exists(settings.FilePath()))
+        qWarning("%s", qUtf8Printable(settings.LastError()));
 
     if (!m_plant)
         m_plant = std::make_unique<TConvPlant>();
@@ -263,6 +270,7 @@ void TFormQuarvel::FormCreate()
         m_reportPlant = std::make_unique<TConvPlant>();
 
     TSpaceSetup(spacePath()).RestoreForm(this);
+    SrApplyApplicationFont(*m_mainConfig->Font());
     PostWinMessage(this, UM_STARTUP);
 }
 
@@ -454,6 +462,9 @@ bool TFormQuarvel::FormCloseQuery()
     if (auto *monitor = TFormConvField::instance())
         monitor->Field()->StopAcquisition();
     TSpaceSetup(spacePath()).SaveForm(this);
+    // Records still queued would end with the process: one bounded attempt to store them first.
+    if (auto *saver = TDataModuleSaver::instance())
+        saver->FinalFlush();
     if (auto *db = TDMDB::instance())
         if (db->Connected())
             db->Disconnect();
@@ -551,7 +562,26 @@ void TFormQuarvel::MenuItemForceJournalsClick()
         monitor->Field()->ForceJournals();
 }
 
-void TFormQuarvel::MenuItemMainConfigClick() {}
+void TFormQuarvel::MenuItemMainConfigClick()
+{
+    // A window still open on a scheme shape is closed first (its owner hears of it).
+    TFormSrConfig *editor = TFormSrConfig::ShowConfigEditor(m_mainConfig.get(), QStringLiteral("MainConfig"),
+                                                            QStringLiteral("Параметры"));
+    if (editor->exec() != QDialog::Accepted)
+        return;
+    TMainConfigLoader loader(QStringLiteral("ConvSettings.ini"));
+    loader.Save(m_mainConfig.get());
+    // The edits stay in force for this run, but the operator must learn that they will not survive it.
+    if (!loader.LastError().isEmpty())
+        TMsgBox::error(this, QStringLiteral("Параметры не сохранены:\n") + loader.LastError());
+    if (auto *db = TDMDB::instance()) {
+        if (db->Connected())
+            return;
+        db->SetDbParams(*m_mainConfig->DbParams());
+    }
+    if (auto *arm = TDataModuleArm::instance())
+        arm->ActionRefresh->trigger();
+}
 
 void TFormQuarvel::MenuItemFieldClick()
 {

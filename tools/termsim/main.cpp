@@ -1,7 +1,117 @@
+// termsim: a Modbus peer of the workstation for tests, benchmarks and bench work. It serves simulated
+// terminals over Modbus TCP on a local address and over Modbus RTU on a serial device (a
+// pseudo-terminal in tests), and takes commands on standard input to misbehave on purpose.
+
+#include "SimControl.h"
+#include "SimFarm.h"
+#include "SimRtuLine.h"
+#include "SimTcpListener.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+// "1,2,5-8:generic" style list of addresses with an optional kind each.
+bool parseSlaves(const QString &text, SimFarm *farm, bool frozen, QString *error)
+{
+    for (const QString &entry : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        const QString kind = parts.value(1, QStringLiteral("generic"));
+        const QStringList range = parts.value(0).split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = true;
+        const int first = range.value(0).toInt(&ok1);
+        const int last = range.size() > 1 ? range.value(1).toInt(&ok2) : first;
+        if (!ok1 || !ok2 || first < 1 || last > 247 || first > last) {
+            *error = QStringLiteral("bad slave entry ") + entry;
+            return false;
+        }
+        for (int a = first; a <= last; ++a) {
+            auto slave = SimSlaveKinds::create(kind, a);
+            if (!slave) {
+                *error = QStringLiteral("unknown kind ") + kind + QStringLiteral(" (known: ") +
+                         SimSlaveKinds::kinds().join(QLatin1Char(' ')) + QLatin1Char(')');
+                return false;
+            }
+            slave->setFrozen(frozen);
+            if (!farm->addSlave(std::move(slave))) {
+                *error = QStringLiteral("slave %1 given twice").arg(a);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("termsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated weighing terminals over Modbus TCP and RTU"));
+    parser.addHelpOption();
+    const QCommandLineOption tcpOpt(QStringLiteral("tcp"),
+                                    QStringLiteral("Serve Modbus TCP on this port (0: any free port)."),
+                                    QStringLiteral("port"));
+    const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+                                     QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption rtuOpt(QStringLiteral("rtu"),
+                                    QStringLiteral("Serve Modbus RTU on this serial device."),
+                                    QStringLiteral("device"));
+    const QCommandLineOption baudOpt(QStringLiteral("baud"),
+                                     QStringLiteral("Baud rate of the serial device."),
+                                     QStringLiteral("baud"), QStringLiteral("19200"));
+    const QCommandLineOption slavesOpt(
+        QStringLiteral("slaves"), QStringLiteral("Slave addresses with optional kind, e.g. 1,2,5-8:generic."),
+        QStringLiteral("list"), QStringLiteral("1"));
+    const QCommandLineOption updateOpt(QStringLiteral("update-ms"),
+                                       QStringLiteral("Period of value changes (0: never)."),
+                                       QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption staticOpt(QStringLiteral("static"), QStringLiteral("Start with frozen values."));
+    const QCommandLineOption noControlOpt(
+        QStringLiteral("no-control"), QStringLiteral("Ignore standard input (by default commands are read "
+                                                     "from it and its end stops the simulator)."));
+    parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, updateOpt, staticOpt, noControlOpt});
+    parser.process(app);
+
+    SimFarm farm(parser.value(updateOpt).toInt());
+    QString error;
+    if (!parseSlaves(parser.value(slavesOpt), &farm, parser.isSet(staticOpt), &error)) {
+        std::fprintf(stderr, "termsim: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    std::unique_ptr<SimTcpListener> tcp;
+    std::unique_ptr<SimRtuLine> rtu;
+    QString ready = QStringLiteral("ready");
+    if (parser.isSet(tcpOpt)) {
+        tcp = std::make_unique<SimTcpListener>(&farm);
+        if (!tcp->listen(parser.value(hostOpt), parser.value(tcpOpt).toInt(), &error)) {
+            std::fprintf(stderr, "termsim: tcp: %s\n", qPrintable(error));
+            return 1;
+        }
+        ready += QStringLiteral(" tcp=%1").arg(tcp->port());
+    }
+    if (parser.isSet(rtuOpt)) {
+        rtu = std::make_unique<SimRtuLine>(&farm);
+        if (!rtu->open(parser.value(rtuOpt), parser.value(baudOpt).toInt(), &error)) {
+            std::fprintf(stderr, "termsim: rtu: %s\n", qPrintable(error));
+            return 1;
+        }
+        ready += QStringLiteral(" rtu=") + parser.value(rtuOpt);
+    }
+    if (!tcp && !rtu) {
+        std::fprintf(stderr, "termsim: nothing to serve: give --tcp and/or --rtu\n");
+        return 2;
+    }
+    std::unique_ptr<SimControl> control;
+    if (!parser.isSet(noControlOpt))
+        control = std::make_unique<SimControl>(&farm, tcp.get());
+    std::printf("%s\n", qPrintable(ready));
+    std::fflush(stdout);
+    return app.exec();
 }
