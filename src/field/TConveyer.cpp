@@ -1,8 +1,24 @@
 #include "TConveyer.h"
 
 #include "TDravel.h"
+#include "TFieldClock.h"
+#include "TJournal.h"
+#include "TStatQueues.h"
 
 #include <algorithm>
+#include <tuple>
+
+namespace {
+constexpr std::uint32_t kCounterMax = 999999999u;
+constexpr std::uint32_t kCounterWrap = 1000000000u;
+// A larger step within one minute interval is a counter reset or a misread, not production.
+constexpr std::uint32_t kMaxIntervalKg = 1000000u;
+
+bool counterValid(std::uint32_t c)
+{
+    return c >= 1 && c <= kCounterMax;
+}
+} // namespace
 
 const TPropList &TConveyer::staticProperties()
 {
@@ -38,10 +54,121 @@ void TConveyer::SetMinuteSpan(int minutes)
         m_minuteSpan = 60 / (60 / minutes);
 }
 
+std::uint32_t TConveyer::CounterDiff(std::uint32_t previous, std::uint32_t current)
+{
+    if (current >= previous)
+        return current - previous;
+    if (previous - current > 9)
+        return current + (kCounterWrap - previous);
+    return 0;
+}
+
 void TConveyer::Update()
 {
-    // Minute and hour statistics are computed by the conveyor statistics; until then a conveyor only
-    // keeps its link.
+    Update(TFieldClock::Global());
+}
+
+void TConveyer::Update(const TFieldClock &clock)
+{
+    if (!m_term)
+        return;
+
+    if (clock.HourChanged) {
+        if (m_saveHour && m_storedHour.IsValid())
+            TStatQueues::EmitHour({m_convId, m_storedHour});
+        m_storedHour.Clear();
+        m_currentHour.Clear();
+    }
+
+    m_keyYear = clock.Year;
+    m_keyMonth = clock.Month;
+    m_keyDay = clock.Day;
+    m_keyHour = clock.Hour;
+
+    const TLiveRecord &live = m_term->Live();
+    if (live.IsValid())
+        m_live = live;
+    else
+        m_live.Clear();
+
+    if (m_minuteSpan != 0)
+        updateMinutes(clock);
+
+    const THourStat &hour = m_term->HourStat();
+    if (hour.IsValid()) {
+        // A terminal clock that lags behind still reports the past hour: not this hour's figures.
+        if (hour.Year == m_keyYear && hour.Month == m_keyMonth && hour.Day == m_keyDay &&
+            hour.Hour == m_keyHour) {
+            m_currentHour = hour;
+            m_storedHour = hour;
+        }
+    } else if (!m_saveHour) {
+        m_currentHour.Summ = 0;
+        m_currentHour.FCounter = 0;
+        m_currentHour.Stopped = 0;
+        m_currentHour.Worked = 0;
+    }
+
+    if (TJournal *journal = m_term->GetJournal()) {
+        const unsigned long long serial = journal->ReadSerial();
+        if (serial != 0 && serial != m_lastJournalRead)
+            emitJournal();
+        m_lastJournalRead = serial;
+    }
+}
+
+void TConveyer::updateMinutes(const TFieldClock &clock)
+{
+    const std::uint32_t counter = m_term->Live().CounterLo;
+    if (m_prevCounter == 0 || m_prevCounter > kCounterMax)
+        m_prevCounter = counter;
+    if (counterValid(m_prevCounter) && counterValid(counter)) {
+        const std::uint32_t d = CounterDiff(m_prevCounter, counter);
+        if (m_accumulated + d <= kMaxIntervalKg)
+            m_accumulated += d;
+        m_prevCounter = counter;
+    }
+    if (clock.MinuteChanged && clock.Minute % m_minuteSpan == 0) {
+        if (counterValid(m_prevCounter)) {
+            TConvMinuteStat rec;
+            rec.ConvId = m_convId;
+            rec.Prod = m_accumulated * 0.001 * (60 / m_minuteSpan);
+            rec.Span = m_minuteSpan;
+            rec.Year = clock.Year;
+            rec.Month = clock.Month;
+            rec.Day = clock.Day;
+            rec.Hour = clock.Hour;
+            rec.Minute = clock.Minute;
+            TStatQueues::EmitMinute(rec);
+        }
+        m_accumulated = 0;
+    }
+}
+
+void TConveyer::emitJournal()
+{
+    const TJournal *journal = m_term->GetJournal();
+    const auto key = std::make_tuple(m_keyYear, m_keyMonth, m_keyDay, m_keyHour);
+    const int size = std::min(journal->Size(), journal->Capacity());
+    for (int i = 0; i < size; ++i) {
+        const TJournalRecord &rec = journal->Record(i);
+        if (!rec.IsValid())
+            continue;
+        // Only complete hours: the hour in progress (or a terminal clock ahead) is not final yet.
+        if (std::make_tuple(rec.Year, rec.Month, rec.Day, rec.Hour) >= key)
+            continue;
+        TConvHourStat out;
+        out.ConvId = m_convId;
+        out.Stat.Summ = rec.SummKg * 0.001;
+        out.Stat.FCounter = rec.Counter;
+        out.Stat.Stopped = rec.Stopped;
+        out.Stat.Worked = rec.Worked;
+        out.Stat.Year = rec.Year;
+        out.Stat.Month = rec.Month;
+        out.Stat.Day = rec.Day;
+        out.Stat.Hour = rec.Hour;
+        TStatQueues::EmitHour(out);
+    }
 }
 
 void TConveyer::SendCommand(int code)

@@ -10,8 +10,16 @@ TFieldClock &TFieldClock::Global()
 
 TFieldClock::TFieldClock()
 {
+    Reset();
+}
+
+void TFieldClock::Reset()
+{
     Now = TClock::now();
     split();
+    ElapsedMs = 0;
+    HourChanged = false;
+    MinuteChanged = false;
     m_lastHour = Hour;
     m_lastMinute = Minute;
 }

@@ -13,6 +13,8 @@ public:
 
     TFieldClock();
     void Advance();
+    // Starts over from the present "now" as at program start: nothing changed yet.
+    void Reset();
 
     QDateTime Now;
     std::uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
