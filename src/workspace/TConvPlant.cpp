@@ -1,8 +1,12 @@
 #include "TConvPlant.h"
 
-#include "TClock.h"
 #include "TConvField.h"
+#include "TConveyer.h"
+#include "TConveyerCollection.h"
+#include "TFieldClock.h"
+#include "TOperator.h"
 #include "TPlantViewCollection.h"
+#include "TProjectConfigLoader.h"
 #include "TSheduler.h"
 #include "TStaff.h"
 #include "TSummView.h"
@@ -35,34 +39,80 @@ TConvPlant::~TConvPlant()
     m_conveyers->OnDeleteItem = nullptr;
 }
 
+namespace {
+const QString kPlantFile = QStringLiteral("plant.xml");
+const QString kPlantRoot = QStringLiteral("Plant");
+
+// The records of a conveyor that its view copies on every tick.
+TConvFeed feedOf(TConveyer *conveyer)
+{
+    TConvFeed feed;
+    feed.Conveyer = conveyer;
+    return feed;
+}
+} // namespace
+
+QString TConvPlant::load(const QString &path)
+{
+    TProjectConfigLoader loader(kPlantFile);
+    loader.SetRootNode(kPlantRoot);
+    {
+        // Operators get their rights only together with the check value stored next to them.
+        TOperator::FileReadScope scope;
+        if (path.isEmpty())
+            loader.Load(this);
+        else
+            loader.LoadFromFile(path, this);
+    }
+    // Loading replaced the views: no summator may keep a link into the old ones.
+    linkQuants();
+    return loader.LastError();
+}
+
+QString TConvPlant::save(const QString &path)
+{
+    TProjectConfigLoader loader(kPlantFile);
+    loader.SetRootNode(kPlantRoot);
+    if (path.isEmpty())
+        loader.Save(this);
+    else
+        loader.SaveToFile(path, this);
+    return loader.LastError();
+}
+
 void TConvPlant::LoadPlant()
 {
-    m_lastError.clear();
+    m_lastError = load(QString());
 }
 
 void TConvPlant::SavePlant()
 {
-    m_lastError.clear();
+    m_lastError = save(QString());
 }
 
 void TConvPlant::LoadReportPlant()
 {
-    m_reportError.clear();
+    m_reportError = load(QString());
 }
 
-QString TConvPlant::LoadFromFile(const QString &)
+QString TConvPlant::LoadFromFile(const QString &path)
 {
-    return QString();
+    return load(path);
 }
 
-QString TConvPlant::SaveToFile(const QString &)
+QString TConvPlant::SaveToFile(const QString &path)
 {
-    return QString();
+    return save(path);
 }
 
-void TConvPlant::Bind(TConvField *)
+void TConvPlant::Bind(TConvField *field)
 {
-    BindTo(TConvLookup());
+    TConveyerCollection *convs = field ? field->Convs() : nullptr;
+    if (!convs) {
+        BindTo(TConvLookup());
+        return;
+    }
+    BindTo([convs](int convId) { return feedOf(convs->FindByConvId(convId)); });
 }
 
 void TConvPlant::BindTo(const TConvLookup &lookup)
@@ -92,8 +142,12 @@ void TConvPlant::UpdateLive()
         if (auto *view = dynamic_cast<TConvView *>(m_conveyers->GetObjectItem(i)))
             view->Update();
     // The present hour of the acquisition clock keys every summator's current hour.
+    const TFieldClock &clock = TFieldClock::Global();
     THourStat key;
-    TPlantView::SetKey(key, SrDateTime::now());
+    key.Year = clock.Year;
+    key.Month = clock.Month;
+    key.Day = clock.Day;
+    key.Hour = clock.Hour;
     for (int i = 0; i < m_conveyers->Count(); ++i)
         if (auto *summ = dynamic_cast<TSummView *>(m_conveyers->GetObjectItem(i)))
             summ->Update(key);

@@ -60,6 +60,8 @@ public:
 
 private:
     void linkQuants();
+    QString load(const QString &path); // empty: the project's plant.xml
+    QString save(const QString &path);
 
     QString m_title = QStringLiteral("Предприятие");
     std::unique_ptr<TPlantViewCollection> m_conveyers;

@@ -4,8 +4,11 @@
 
 // The records of a conveyor that a bound conveyor view copies on every tick. Both point into the
 // conveyor, which outlives the binding: the plant is bound again whenever a conveyor is deleted.
+class TConveyer;
+
 struct TConvFeed
 {
+    TConveyer *Conveyer = nullptr; // the linked conveyor of the field, if any
     const TLiveRecord *Live = nullptr;
     const THourStat *Hour = nullptr;
     bool IsBound() const { return Live && Hour; }

@@ -22,9 +22,9 @@ TDateTime at(int y, int mo, int d, int h, int mi = 0, int s = 0, int ms = 0)
 std::string text(TDateTime t)
 {
     // Date and time apart: no time zone rule may move a wall-clock moment.
-    return (SrDateTime::toDate(t).toString(Qt::ISODate) + QLatin1Char(' ') +
-            SrDateTime::toTime(t).toString(QStringLiteral("hh:mm:ss.zzz")))
-        .toStdString();
+    const QString s = SrDateTime::toDate(t).toString(Qt::ISODate) + QLatin1Char(' ') +
+                      SrDateTime::toTime(t).toString(QStringLiteral("hh:mm:ss.zzz"));
+    return s.toStdString();
 }
 
 class ShedulerTest : public ::testing::Test
