@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDbParams.h"
+#include "TSrFont.h"
 #include "TSrObject.h"
 
 #include <memory>
@@ -18,6 +19,8 @@ public:
     int ServerPort = 503;
 
     TDbParams *DbParams() const { return m_dbParams.get(); }
+    // Default font of every window that takes its parent's font; applied at start-up.
+    TSrFont *Font() const { return m_font.get(); }
 
     quint32 CurrentRights() const { return m_currentRights; }
     void SetCurrentRights(quint32 mask) { m_currentRights = mask; }
@@ -25,5 +28,6 @@ public:
 
 private:
     std::unique_ptr<TDbParams> m_dbParams;
+    std::unique_ptr<TSrFont> m_font;
     quint32 m_currentRights = 0;
 };

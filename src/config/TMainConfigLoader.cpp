@@ -2,8 +2,10 @@
 
 #include "TSrConfigPaths.h"
 
-TMainConfigLoader::TMainConfigLoader(const QString &fileName) : m_filePath(ConfigPath(fileName)) {}
+const TPropList &TMainConfigLoader::staticProperties()
+{
+    static const TPropList list(TSrIniConfig::staticProperties());
+    return list;
+}
 
-void TMainConfigLoader::Load(TSrObject *) {}
-
-void TMainConfigLoader::Save(TSrObject *) {}
+TMainConfigLoader::TMainConfigLoader(const QString &fileName) : TSrIniConfig(ConfigPath(fileName)) {}
