@@ -2,6 +2,8 @@
 // terminals over Modbus TCP on a local address and over Modbus RTU on a serial device (a
 // pseudo-terminal in tests), and takes commands on standard input to misbehave on purpose.
 
+#include "Dravel25Slave.h"
+#include "DravelUsdSlave.h"
 #include "SimControl.h"
 #include "SimFarm.h"
 #include "SimRtuLine.h"
@@ -78,6 +80,8 @@ int main(int argc, char **argv)
     parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, updateOpt, staticOpt, noControlOpt});
     parser.process(app);
 
+    registerDravel25Slaves();
+    registerDravelUsdSlaves();
     SimFarm farm(parser.value(updateOpt).toInt());
     QString error;
     if (!parseSlaves(parser.value(slavesOpt), &farm, parser.isSet(staticOpt), &error)) {

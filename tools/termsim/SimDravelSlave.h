@@ -1,0 +1,89 @@
+#pragma once
+
+#include "SimSlave.h"
+
+#include <QDateTime>
+
+#include <deque>
+
+// What a weighing terminal of either family knows, independent of its register map: its own clock
+// (set with function 0x50), the weight counter wrapping at 1 000 000 000 kg, the hour in progress,
+// and an hour journal of past hours, newest first. Families lay these out in their registers.
+//
+// Writes of commands and set values and every clock setting are printed on standard output, one per
+// line, so that a test driving the simulator sees what reached the terminal:
+//   command <addr> <code>          (function 6, register 2)
+//   setpoint <addr> <value>        (function 16, registers 0..1 as a float)
+//   write <addr> <reg> <value>...  (any other write)
+//   clock <addr> yyyy-MM-dd hh:mm:ss
+class SimDravelSlave : public SimSlave
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        double startCounterKg = 123456000; // counter at start
+        bool damagedHour = false;          // the journal's third-newest hour is damaged
+        int historyHours = 96;             // past hours in the journal at start
+    };
+
+    struct Hour
+    {
+        QDateTime start;     // terminal clock, on the hour
+        quint32 counter = 0; // kg at the end of the hour
+        quint32 summKg = 0;
+        quint16 stopped = 0; // s
+        quint16 worked = 0;  // s
+        bool damaged = false;
+    };
+
+    static constexpr int JournalDepth = 1000;
+
+    SimDravelSlave(int address, const Options &options);
+
+    void tick(qint64 elapsedMs) override;
+    QDateTime terminalNow() const;
+    const std::deque<Hour> &journal() const { return m_journal; }
+
+protected:
+    // Lays the model out in the family's registers.
+    virtual void layoutRegisters() = 0;
+
+    QModbusResponse processRequest(const QModbusPdu &request) override;
+    QModbusResponse processPrivateRequest(const QModbusPdu &request) override;
+
+    // Live values for the registers 0..23 of both families.
+    struct Live
+    {
+        float load = 0, speed = 0, productivity = 0, setpoint = 0, deviation = 0, accumulated = 0;
+        quint32 counterLo = 0, counterHi = 0;
+        quint16 alarms = 0, state = 0, inputs = 0, outputs = 0;
+    };
+    Live live() const;
+    // Fills input registers 0..23 with the live values.
+    void writeLive();
+    // The hour in progress: its start, production, standstill and seconds since its start.
+    QDateTime hourStart() const { return m_hourStart; }
+    quint32 hourSummKg() const;
+    quint16 hourStopped() const { return static_cast<quint16>(m_hourStopped); }
+    quint32 counterKg() const;
+    // Hours closed since the start (each one added a journal record).
+    int closedHours() const { return m_closedHours; }
+
+private:
+    void fillHistory(const QDateTime &newestStart);
+    void closeHour();
+    void printLine(const QString &line) const;
+
+    Options m_options;
+    qint64 m_offsetMs = 0;
+    double m_phase = 0;
+    double m_counter = 0; // kg, not yet wrapped
+    double m_hourStartCounter = 0;
+    double m_hourStopped = 0;
+    float m_setpoint = 230.0f;
+    bool m_running = true;
+    int m_closedHours = 0;
+    QDateTime m_hourStart;
+    std::deque<Hour> m_journal;
+};
