@@ -41,6 +41,11 @@ bool ComPort::isOpen() const
     return m_serial && m_serial->isOpen();
 }
 
+qint64 ComPort::bytesWaiting() const
+{
+    return isOpen() ? m_serial->bytesAvailable() : 0;
+}
+
 QString ComPort::label() const
 {
     if (!m_device.isEmpty())

@@ -34,6 +34,8 @@ public:
     int baud() const { return m_baud; }
     QString device() const { return m_device; }
     bool isOpen() const;
+    // Bytes received and not yet read (for the field monitor and tests).
+    qint64 bytesWaiting() const;
 
     // Device of COM port n. Replaceable so that tests can lay out their own pseudo-terminals.
     using DeviceNaming = std::function<QString(int comNo)>;

@@ -70,6 +70,16 @@ int TcpPort::socketErrorCode() const
     }
 }
 
+bool TcpPort::connected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+qint64 TcpPort::bytesWaiting() const
+{
+    return m_socket ? m_socket->bytesAvailable() : 0;
+}
+
 void TcpPort::dropSocket()
 {
     if (!m_socket)

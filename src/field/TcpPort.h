@@ -36,6 +36,9 @@ public:
     bool noDelay() const { return m_noDelay; }
     int connectLimitTicks() const { return m_connectLimit; }
     bool connecting() const { return m_connecting; }
+    bool connected() const;
+    // Bytes received and not yet read (for the field monitor and tests).
+    qint64 bytesWaiting() const;
 
 protected:
     bool socketValid() const { return m_socket != nullptr; }

@@ -1,0 +1,120 @@
+#include "FieldTestUtil.h"
+
+#include "TestUtil.h"
+#include "VesLog.h"
+
+#include <QFileInfo>
+#include <QTcpServer>
+
+namespace FieldTest {
+
+PtyPair::PtyPair()
+{
+    m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a(),
+                                            QStringLiteral("pty,raw,echo=0,link=") + b()});
+    m_ok = m_socat.waitForStarted(5000) &&
+           TestUtil::waitFor([this] { return QFileInfo::exists(a()) && QFileInfo::exists(b()); }, 5000);
+}
+
+PtyPair::~PtyPair()
+{
+    if (m_socat.state() != QProcess::NotRunning) {
+        m_socat.terminate();
+        if (!m_socat.waitForFinished(3000))
+            m_socat.kill();
+        m_socat.waitForFinished(1000);
+    }
+}
+
+Peer::Peer(const QString &program, const QStringList &args) : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(program, args);
+    if (!m_process->waitForStarted(5000))
+        return;
+    m_ok = TestUtil::waitFor(
+        [this] {
+            while (m_process->canReadLine()) {
+                const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
+                if (line.startsWith(QLatin1String("ready"))) {
+                    m_readyLine = line;
+                    return true;
+                }
+            }
+            return m_process->state() == QProcess::NotRunning;
+        },
+        15000);
+    m_ok = m_ok && !m_readyLine.isEmpty();
+}
+
+Peer::~Peer()
+{
+    kill();
+}
+
+QString Peer::command(const QString &line, int timeoutMs)
+{
+    if (!m_process || m_process->state() != QProcess::Running)
+        return QString();
+    m_process->write((line + QLatin1Char('\n')).toUtf8());
+    QString reply;
+    TestUtil::waitFor(
+        [&] {
+            if (!m_process->canReadLine())
+                return false;
+            reply = QString::fromUtf8(m_process->readLine()).trimmed();
+            return true;
+        },
+        timeoutMs);
+    return reply;
+}
+
+void Peer::kill()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(3000);
+    }
+}
+
+QString Peer::output() const
+{
+    return QString::fromUtf8(m_process->readAllStandardError());
+}
+
+QString termsimPath()
+{
+    return TestUtil::binDir() + QStringLiteral("/termsim");
+}
+
+QString systemPython()
+{
+    return QStringLiteral("/usr/bin/python3");
+}
+
+QString pymodbusSlaveScript()
+{
+    return TestUtil::sourceDir() + QStringLiteral("/tests/field/peers/pymodbus_slave.py");
+}
+
+int freeTcpPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+LogCapture::LogCapture() : m_lines(std::make_shared<QStringList>())
+{
+    auto lines = m_lines;
+    SetVesLogSink([lines](const QString &text) { lines->append(text); });
+}
+
+LogCapture::~LogCapture()
+{
+    SetVesLogSink(nullptr);
+}
+
+} // namespace FieldTest

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace FieldTest {
+
+// Two linked pseudo-terminals made by socat: what is written to one is read from the other.
+class PtyPair
+{
+public:
+    PtyPair();
+    ~PtyPair();
+    bool ok() const { return m_ok; }
+    QString a() const { return m_dir.filePath(QStringLiteral("a")); }
+    QString b() const { return m_dir.filePath(QStringLiteral("b")); }
+    QString dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_socat;
+    bool m_ok = false;
+};
+
+// A helper process that prints a line starting with "ready" once it serves.
+class Peer
+{
+public:
+    Peer(const QString &program, const QStringList &args);
+    ~Peer();
+    bool ok() const { return m_ok; }
+    QString readyLine() const { return m_readyLine; }
+    // Sends a command line and waits for its one-line reply.
+    QString command(const QString &line, int timeoutMs = 3000);
+    void kill();
+    QString output() const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_readyLine;
+    bool m_ok = false;
+};
+
+// termsim from the build tree.
+QString termsimPath();
+// Debian's own interpreter: the pymodbus package is installed for it, not for others on PATH.
+QString systemPython();
+QString pymodbusSlaveScript();
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int freeTcpPort();
+
+// Collects the transports' log texts while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const { return *m_lines; }
+    bool contains(const QString &text) const { return m_lines->contains(text); }
+    void clear() { m_lines->clear(); }
+
+private:
+    std::shared_ptr<QStringList> m_lines;
+};
+
+} // namespace FieldTest

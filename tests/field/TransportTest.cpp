@@ -1,0 +1,228 @@
+// Serial and TCP transports: naming, opening, failures and their log texts, time-out settings.
+
+#include "ComPort.h"
+#include "FieldTestUtil.h"
+#include "MbRtuPort.h"
+#include "MbTcpPort.h"
+#include "TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using FieldTest::LogCapture;
+
+namespace {
+// Lays out COM numbers as links in a folder of the test, so that COM2 can exist while COM1 does not.
+struct ComNaming
+{
+    explicit ComNaming(const QString &dir)
+    {
+        ComPort::SetDeviceNaming([dir](int n) -> QString { return dir + QStringLiteral("/COM%1").arg(n); });
+    }
+    ~ComNaming() { ComPort::SetDeviceNaming(nullptr); }
+};
+
+// A listening socket whose accept queue is full: further connection attempts get no answer at all.
+struct DeafListener
+{
+    int listener = -1;
+    int clients[4] = {-1, -1, -1, -1};
+    int port = 0;
+
+    DeafListener()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        // A backlog of 0 takes one connection into the queue; the next ones fill it up.
+        for (int &c : clients) {
+            c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
+        ::usleep(100000);
+    }
+    ~DeafListener()
+    {
+        for (int c : clients)
+            if (c >= 0)
+                ::close(c);
+        if (listener >= 0)
+            ::close(listener);
+    }
+};
+} // namespace
+
+TEST(ComPort, ComNumbersNameSerialDevices)
+{
+    EXPECT_EQ(ComPort::DeviceOf(1), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(ComPort::DeviceOf(12), QStringLiteral("/dev/ttyS11"));
+}
+
+TEST(ComPort, NumberZeroTakesTheFirstThatOpens)
+{
+    FieldTest::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    ComNaming naming(pty.dir());
+    ASSERT_TRUE(QFile::link(pty.a(), pty.dir() + QStringLiteral("/COM2")));
+    LogCapture log;
+    ComPort port(0, 9600);
+    EXPECT_EQ(port.Open(), vrDone);
+    EXPECT_EQ(port.comNo(), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("COM2 opened at 9600")));
+    // Opening an open port closes it and reports a failure, so that the bus waits and starts afresh.
+    EXPECT_EQ(port.Open(), vrFailed);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(log.contains(QStringLiteral("COM2 closed")));
+}
+
+TEST(ComPort, MissingDeviceFailsWithItsText)
+{
+    FieldTest::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    ComNaming naming(pty.dir());
+    LogCapture log;
+    ComPort byNumber(5, 19200);
+    EXPECT_EQ(byNumber.Open(), vrFailed);
+    EXPECT_TRUE(log.contains(QStringLiteral("COM5 Open error!")));
+    ComPort byPath(1, 19200, pty.dir() + QStringLiteral("/nothing"));
+    EXPECT_EQ(byPath.Open(), vrFailed);
+    EXPECT_TRUE(log.contains(pty.dir() + QStringLiteral("/nothing Open error!")));
+    EXPECT_FALSE(byPath.isOpen());
+}
+
+TEST(ComPort, ParametersTakeEffectAtTheNextOpen)
+{
+    FieldTest::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    LogCapture log;
+    ComPort port(0, 19200, pty.a());
+    port.SetParameters(3, 0);
+    EXPECT_EQ(port.baud(), 19200) << "a baud rate of 0 is not taken";
+    port.SetParameters(3, 4800);
+    ASSERT_EQ(port.Open(), vrDone);
+    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 4800")));
+}
+
+TEST(RtuAndTcpPorts, TimeoutConversions)
+{
+    MbRtuPort rtu(1, 19200);
+    EXPECT_EQ(rtu.answerTimeoutTicks(), 10);
+    struct RtuCase
+    {
+        int ms, ticks;
+    } rtuCases[] = {{600, 20}, {0, 20}, {29, 0}, {95, 3}};
+    for (const auto &c : rtuCases) {
+        rtu.SetAnswerTimeout(c.ms);
+        EXPECT_EQ(rtu.answerTimeoutTicks(), c.ticks) << c.ms;
+    }
+
+    MbTcpPort tcp;
+    EXPECT_EQ(tcp.answerTimeoutTicks(), 20);
+    EXPECT_EQ(tcp.connectLimitTicks(), 166);
+    struct TcpCase
+    {
+        int connectMs, answerMs, connectTicks, answerTicks;
+    } tcpCases[] = {
+        {3000, 1000, 100, 33},
+        {20, 29, 100, 33},         // below one tick: kept
+        {60000, 20000, 1000, 333}, // capped at 30 s and 10 s
+    };
+    for (const auto &c : tcpCases) {
+        tcp.SetTimeouts(c.connectMs, c.answerMs);
+        EXPECT_EQ(tcp.connectLimitTicks(), c.connectTicks);
+        EXPECT_EQ(tcp.answerTimeoutTicks(), c.answerTicks);
+    }
+}
+
+TEST(TcpPort, ParametersKeepWhatIsNotGiven)
+{
+    TcpPort p;
+    EXPECT_EQ(p.endpoint(), QStringLiteral("127.0.0.1:502"));
+    p.SetParameters(QStringLiteral("10.1.2.3"), 1502, true);
+    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502"));
+    p.SetParameters(QString(), 0, false);
+    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502"));
+    EXPECT_FALSE(p.noDelay());
+    p.SetParameters(QStringLiteral("plc.local"), -1, false);
+    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502")) << "not a dotted IPv4 address";
+}
+
+TEST(TcpPort, ConnectsAndCloses)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    LogCapture log;
+    MbTcpPort port(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+    const QString ep = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    EXPECT_EQ(port.Open(), vrPending);
+    EXPECT_TRUE(log.contains(ep + QStringLiteral(" connecting...")));
+    int result = vrPending;
+    TestUtil::waitFor(
+        [&] {
+            result = port.Open();
+            return result != vrPending;
+        },
+        3000);
+    EXPECT_EQ(result, vrDone);
+    EXPECT_TRUE(log.contains(ep + QStringLiteral(" connected")));
+    port.Close();
+    EXPECT_TRUE(log.contains(ep + QStringLiteral(" closed")));
+    EXPECT_EQ(port.Exchange(), vrFailed) << "no socket";
+}
+
+TEST(TcpPort, RefusedConnectionFails)
+{
+    const int freePort = FieldTest::freeTcpPort();
+    LogCapture log;
+    TcpPort port(QStringLiteral("127.0.0.1"), freePort);
+    ASSERT_EQ(port.Open(), vrPending);
+    int result = vrPending;
+    TestUtil::waitFor(
+        [&] {
+            result = port.Open();
+            return result != vrPending;
+        },
+        3000);
+    EXPECT_EQ(result, vrFailed);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("127.0.0.1:%1 - Failed to connect, error %2").arg(freePort).arg(ECONNREFUSED)))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(TcpPort, UnansweredConnectEndsAtTheLimit)
+{
+    DeafListener deaf;
+    ASSERT_GT(deaf.port, 0);
+    LogCapture log;
+    TcpPort port(QStringLiteral("127.0.0.1"), deaf.port);
+    port.SetConnectLimit(150); // 5 ticks
+    ASSERT_EQ(port.Open(), vrPending);
+    int checks = 0;
+    int result = vrPending;
+    while (result == vrPending && checks < 50) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        result = port.Open();
+        ++checks;
+    }
+    EXPECT_EQ(result, vrFailed);
+    EXPECT_EQ(checks, 5);
+    const QString ep = QStringLiteral("127.0.0.1:%1").arg(deaf.port);
+    EXPECT_EQ(log.lines(),
+              (QStringList{ep + QStringLiteral(" connecting..."), ep + QStringLiteral(" closed")}));
+    EXPECT_FALSE(port.connecting());
+}

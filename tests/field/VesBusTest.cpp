@@ -1,0 +1,374 @@
+// The bus engine stepped by hand: against a scripted port for the engine's own rules, and against a
+// real RTU port on a pseudo-terminal for the answer timing.
+
+#include "VesBus.h"
+#include "FieldTestUtil.h"
+#include "MbRtuPort.h"
+#include "ModbusCrc16.h"
+#include "MultiReader.h"
+#include "TestUtil.h"
+
+#include <QSerialPort>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A port that answers as the script says: each Exchange after a send takes the next result, and an
+// answer of n bytes can be laid into the buffer with it.
+class ScriptPort : public VesPort
+{
+public:
+    std::deque<int> openResults;     // empty: opens at once
+    std::deque<int> exchangeResults; // empty: done with nothing
+    int opens = 0, closes = 0, resets = 0, exchanges = 0;
+    std::vector<int> sentLengths;
+    bool waiting = false;
+
+    int Open() override
+    {
+        ++opens;
+        if (openResults.empty())
+            return vrDone;
+        const int r = openResults.front();
+        openResults.pop_front();
+        return r;
+    }
+    void Close() override { ++closes; }
+    void Reset() override
+    {
+        ++resets;
+        waiting = false;
+        m_length = 0;
+    }
+    int Exchange() override
+    {
+        ++exchanges;
+        if (!waiting) {
+            if (m_length == 0)
+                return vrDone;
+            sentLengths.push_back(m_length);
+            m_length = 0;
+            waiting = true;
+            return vrPending;
+        }
+        int r = vrDone;
+        if (!exchangeResults.empty()) {
+            r = exchangeResults.front();
+            exchangeResults.pop_front();
+        }
+        if (r != vrPending)
+            waiting = false;
+        return r;
+    }
+};
+
+// A request that counts what happens to it.
+class CountingReq : public VesReq
+{
+public:
+    explicit CountingReq(int address) : VesReq(address)
+    {
+        m_active = true;
+        m_repeat = true;
+    }
+    int made = 0, handled = 0, busDown = 0, lastLength = -1;
+    int MakeRequest(std::uint8_t *place) override
+    {
+        ++made;
+        place[0] = addressByte();
+        place[1] = 4;
+        return 2;
+    }
+    void HandleResponse(const std::uint8_t *, int length) override
+    {
+        ++handled;
+        lastLength = length;
+        m_active = m_repeat;
+    }
+    void OnBusEvent(int) override { ++busDown; }
+};
+
+struct BusFixture : ::testing::Test
+{
+    ScriptPort port;
+    VesBus bus{&port};
+    std::vector<std::unique_ptr<CountingReq>> reqs;
+
+    CountingReq *add(int address)
+    {
+        reqs.push_back(std::make_unique<CountingReq>(address));
+        bus.AddRequest(reqs.back().get());
+        return reqs.back().get();
+    }
+    // Runs one transaction of the current request (send, one tick of answer, done).
+    void transaction()
+    {
+        bus.Step(); // send
+        bus.Step(); // done
+    }
+};
+
+} // namespace
+
+TEST_F(BusFixture, EmptyTableNeverStarts)
+{
+    bus.Start();
+    EXPECT_EQ(bus.state(), VesBus::bsStopped);
+    bus.Step();
+    EXPECT_EQ(port.opens, 0);
+}
+
+TEST_F(BusFixture, RoundRobinSkipsInactiveRequests)
+{
+    CountingReq *r0 = add(1), *r1 = add(2), *r2 = add(3);
+    bus.Start();
+    std::vector<int> order;
+    auto run = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const int before = r0->made + r1->made + r2->made;
+            transaction();
+            ASSERT_EQ(r0->made + r1->made + r2->made, before + 1);
+            order.push_back(bus.currentIndex());
+        }
+    };
+    run(4);
+    EXPECT_EQ(r0->made, 2);
+    EXPECT_EQ(r1->made, 1);
+    EXPECT_EQ(r2->made, 1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 0, 1})) << "turns 0, 1, 2, 0 leave the index at the next one";
+
+    r2->setActive(false); // skipped from the next advance on
+    order.clear();
+    transaction(); // r1's turn (index was 1)
+    EXPECT_EQ(bus.currentIndex(), 0) << "index 2 is skipped";
+    transaction();
+    EXPECT_EQ(r2->made, 1);
+}
+
+TEST_F(BusFixture, InactiveRequestAtTheIndexCostsOnePauseAndResetsThePort)
+{
+    CountingReq *r0 = add(1);
+    CountingReq *r1 = add(2);
+    bus.SetPause(90); // 3 ticks
+    bus.Start();
+    bus.Step(); // r0 sent, waiting
+    ASSERT_TRUE(port.waiting);
+    // r0 goes inactive while its answer is awaited: the exchange is abandoned.
+    r0->setActive(false);
+    const int resets = port.resets;
+    bus.Step();
+    EXPECT_FALSE(port.waiting) << "the port no longer waits for an answer nobody takes";
+    EXPECT_EQ(port.Length(), 0);
+    EXPECT_GT(port.resets, resets);
+    EXPECT_EQ(r0->handled, 0);
+    EXPECT_EQ(bus.currentIndex(), 1);
+    EXPECT_EQ(bus.waitTicks(), 3);
+    for (int i = 0; i < 3; ++i)
+        bus.Step();
+    bus.Step(); // r1 is sent on a port that is no longer waiting
+    EXPECT_EQ(r1->made, 1);
+    EXPECT_EQ(port.sentLengths.back(), 2);
+}
+
+TEST_F(BusFixture, PauseTicks)
+{
+    struct Case
+    {
+        int ms, ticks;
+    } cases[] = {{0, 0}, {20, 0}, {100, 3}, {5000, 166}, {10000, 166}, {-5, 0}};
+    for (const auto &c : cases) {
+        bus.SetPause(c.ms);
+        EXPECT_EQ(bus.pauseTicks(), c.ticks) << c.ms;
+    }
+}
+
+TEST_F(BusFixture, FailedOpenWaits200TicksAndRetries)
+{
+    CountingReq *r = add(1);
+    port.openResults = {vrFailed, vrPending, vrDone};
+    bus.Start();
+    bus.Step();
+    EXPECT_EQ(port.opens, 1);
+    EXPECT_EQ(r->busDown, 1);
+    EXPECT_EQ(bus.state(), VesBus::bsOpening);
+    for (int i = 0; i < 200; ++i)
+        bus.Step();
+    EXPECT_EQ(port.opens, 1) << "200 ticks of wait";
+    bus.Step();
+    EXPECT_EQ(port.opens, 2);
+    EXPECT_EQ(r->made, 0) << "still connecting";
+    bus.Step();
+    EXPECT_EQ(port.opens, 3);
+    EXPECT_EQ(r->made, 1) << "sent in the same step as the port opened";
+    EXPECT_TRUE(bus.GetStatus().connected);
+}
+
+TEST_F(BusFixture, IoErrorClosesWaitsAndReopens)
+{
+    CountingReq *r = add(1);
+    bus.Start();
+    transaction();
+    ASSERT_EQ(r->handled, 1);
+    port.exchangeResults = {vrFailed};
+    bus.Step(); // send
+    bus.Step(); // I/O error
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_EQ(r->busDown, 1);
+    EXPECT_FALSE(bus.GetStatus().connected);
+    EXPECT_EQ(bus.GetStatus().lastSent, 0);
+    EXPECT_EQ(bus.waitTicks(), 200);
+    for (int i = 0; i < 200; ++i)
+        bus.Step();
+    EXPECT_EQ(port.opens, 1);
+    bus.Step();
+    EXPECT_EQ(port.opens, 2) << "reopened after the wait";
+    EXPECT_EQ(r->made, 3);
+}
+
+TEST_F(BusFixture, StopClosesAndTellsRequests)
+{
+    CountingReq *r = add(1);
+    bus.Start();
+    transaction();
+    bus.Stop();
+    EXPECT_EQ(bus.state(), VesBus::bsStopped);
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_EQ(r->busDown, 1);
+    const auto s = bus.GetStatus();
+    EXPECT_FALSE(s.connected);
+    EXPECT_EQ(s.lastSent + s.lastAnswer, 0);
+    bus.Step();
+    EXPECT_EQ(r->made, 1);
+}
+
+TEST_F(BusFixture, TableHolds256Requests)
+{
+    for (int i = 0; i < VesBus::TableSize; ++i)
+        add(1);
+    CountingReq extra(9);
+    EXPECT_FALSE(bus.AddRequest(&extra));
+    EXPECT_EQ(bus.requestCount(), 256);
+}
+
+// ---- the answer timing on a real RTU port ----
+
+namespace {
+struct RtuBus : ::testing::Test
+{
+    FieldTest::PtyPair pty;
+    std::unique_ptr<MbRtuPort> port;
+    std::unique_ptr<VesBus> bus;
+    QSerialPort peer;
+    MultiReader reader{1};
+    FieldTest::LogCapture log;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok()) << "socat";
+        port = std::make_unique<MbRtuPort>(0, 19200, pty.a());
+        port->SetAnswerTimeout(90); // 3 ticks
+        bus = std::make_unique<VesBus>(port.get());
+        reader.Configure(4, 0, 24, true);
+        bus->AddRequest(&reader);
+        peer.setPortName(pty.b());
+        ASSERT_TRUE(peer.open(QIODevice::ReadWrite));
+        bus->Start();
+    }
+
+    QByteArray peerReads(int bytes)
+    {
+        QByteArray got;
+        TestUtil::waitFor(
+            [&] {
+                got += peer.readAll();
+                return got.size() >= bytes;
+            },
+            2000);
+        return got;
+    }
+    void peerWrites(const QByteArray &bytes)
+    {
+        peer.write(bytes);
+        peer.waitForBytesWritten(1000);
+        const qint64 before = port->bytesWaiting();
+        TestUtil::waitFor([&] { return port->bytesWaiting() >= before + bytes.size(); }, 2000);
+    }
+    static QByteArray answerFrame()
+    {
+        QByteArray f("\x01\x04\x30", 3);
+        for (int i = 0; i < 24; ++i) {
+            f.append(static_cast<char>(0));
+            f.append(static_cast<char>(i + 1));
+        }
+        const auto crc = ModbusCrc16(reinterpret_cast<const std::uint8_t *>(f.constData()), f.size());
+        f.append(static_cast<char>(crc & 0xFF));
+        f.append(static_cast<char>(crc >> 8));
+        return f;
+    }
+};
+} // namespace
+
+TEST_F(RtuBus, ThreeTicksAtLeastPerTransaction)
+{
+    bus->Step(); // opens and sends
+    EXPECT_EQ(peerReads(8), QByteArray::fromHex("010400000018F000"));
+    peerWrites(answerFrame());
+    bus->Step(); // the bytes arrive
+    EXPECT_FALSE(reader.valid());
+    bus->Step(); // a tick without new bytes ends the answer
+    EXPECT_TRUE(reader.valid());
+    EXPECT_EQ(reader.reg(23), 24);
+    EXPECT_EQ(bus->GetStatus().lastAnswer, 51);
+    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 19200")));
+}
+
+TEST_F(RtuBus, SplitAnswerIsJoined)
+{
+    bus->Step();
+    peerReads(8);
+    const QByteArray frame = answerFrame();
+    peerWrites(frame.left(20));
+    bus->Step();
+    peerWrites(frame.mid(20));
+    bus->Step();
+    EXPECT_FALSE(reader.valid()) << "still coming";
+    bus->Step();
+    EXPECT_TRUE(reader.valid());
+}
+
+TEST_F(RtuBus, UnansweredRequestEndsAtTheTimeout)
+{
+    bus->Step(); // sent
+    peerReads(8);
+    for (int i = 0; i < 3; ++i) {
+        bus->Step();
+        EXPECT_EQ(reader.pending(), 1) << "waiting, tick " << i;
+        EXPECT_EQ(bus->state(), VesBus::bsExchanging);
+    }
+    bus->Step(); // the time-out runs out: a failed poll, not a port failure
+    EXPECT_EQ(bus->state(), VesBus::bsSending);
+    EXPECT_TRUE(bus->GetStatus().connected);
+    EXPECT_EQ(bus->GetStatus().lastAnswer, 0);
+    bus->Step(); // next request goes out at once
+    EXPECT_EQ(peerReads(8).size(), 8);
+    EXPECT_EQ(reader.pending(), 2);
+}
+
+TEST_F(RtuBus, DamagedAnswerIsAFailedPoll)
+{
+    bus->Step();
+    peerReads(8);
+    QByteArray frame = answerFrame();
+    frame[frame.size() - 1] = static_cast<char>(frame[frame.size() - 1] ^ 0x01);
+    peerWrites(frame);
+    bus->Step();
+    bus->Step();
+    EXPECT_FALSE(reader.valid());
+    EXPECT_EQ(bus->GetStatus().lastAnswer, 0);
+    EXPECT_TRUE(bus->GetStatus().connected);
+}
