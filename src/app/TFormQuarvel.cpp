@@ -5,6 +5,7 @@
 #include "TArmTabCollection.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
+#include "TConveyerCollection.h"
 #include "TDMDB.h"
 #include "TDataModuleArm.h"
 #include "TDataModuleReports.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -307,7 +309,15 @@ void TFormQuarvel::StartUp()
     // 5. Processing cycles may now post their refresh ticks here.
     if (field)
         field->SetNotifyWindow(this);
-    // 6. Deleting a view re-binds the plants as "Обновить АРМ" does.
+    // 6. Deleting a conveyor re-binds the workspace plant; deleting a view re-binds the plants as
+    // "Обновить АРМ" does.
+    if (field) {
+        QPointer<TFormQuarvel> self(this);
+        field->Convs()->OnDeleteItem = [self, field](void *) {
+            if (self)
+                self->m_plant->Bind(field);
+        };
+    }
     m_plant->OnViewDeleted = [this] { MenuItemSetupArmClick(); };
     // 7, 8. Both plants from plant.xml.
     m_plant->LoadPlant();

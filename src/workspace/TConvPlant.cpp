@@ -47,7 +47,11 @@ const QString kPlantRoot = QStringLiteral("Plant");
 TConvFeed feedOf(TConveyer *conveyer)
 {
     TConvFeed feed;
-    feed.Conveyer = conveyer;
+    if (conveyer) {
+        feed.Conveyer = conveyer;
+        feed.Live = &conveyer->Live();
+        feed.Hour = &conveyer->CurrentHour();
+    }
     return feed;
 }
 } // namespace
@@ -107,6 +111,7 @@ QString TConvPlant::SaveToFile(const QString &path)
 
 void TConvPlant::Bind(TConvField *field)
 {
+    m_field = field;
     TConveyerCollection *convs = field ? field->Convs() : nullptr;
     if (!convs) {
         BindTo(TConvLookup());
@@ -136,11 +141,23 @@ void TConvPlant::linkQuants()
     }
 }
 
+bool TConvPlant::conveyerExists(const TConveyer *conveyer) const
+{
+    return m_field && m_field->Convs()->IndexOf(conveyer) >= 0;
+}
+
 void TConvPlant::UpdateLive()
 {
-    for (int i = 0; i < m_conveyers->Count(); ++i)
-        if (auto *view = dynamic_cast<TConvView *>(m_conveyers->GetObjectItem(i)))
-            view->Update();
+    for (int i = 0; i < m_conveyers->Count(); ++i) {
+        auto *view = dynamic_cast<TConvView *>(m_conveyers->GetObjectItem(i));
+        if (!view)
+            continue;
+        // A conveyor removed from the field (or the field reloaded) without a new Bind leaves the
+        // view without data rather than reading freed memory.
+        if (const TConveyer *c = view->Feed().Conveyer; c && !conveyerExists(c))
+            view->SetFeed(TConvFeed());
+        view->Update();
+    }
     // The present hour of the acquisition clock keys every summator's current hour.
     const TFieldClock &clock = TFieldClock::Global();
     THourStat key;

@@ -4,12 +4,14 @@
 #include "TSrCollection.h"
 #include "TSrObject.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class TConvField;
+class TConveyer;
 class TPlantViewCollection;
 class TSheduler;
 class TStaff;
@@ -60,6 +62,7 @@ public:
 
 private:
     void linkQuants();
+    bool conveyerExists(const TConveyer *conveyer) const;
     QString load(const QString &path); // empty: the project's plant.xml
     QString save(const QString &path);
 
@@ -68,4 +71,5 @@ private:
     std::unique_ptr<TSheduler> m_sheduler;
     std::unique_ptr<TStaff> m_staff;
     QString m_lastError, m_reportError;
+    QPointer<TConvField> m_field; // the field of the last Bind
 };
