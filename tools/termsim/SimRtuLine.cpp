@@ -64,7 +64,7 @@ void SimRtuLine::process()
 {
     while (m_buffer.size() >= 4) {
         qsizetype length = requestLength(m_buffer);
-        if (length == 0 || length > m_buffer.size()) {
+        if (length <= 0 || length > m_buffer.size()) {
             // An unknown function code ends with the bytes at hand when they check.
             if (length == -1 && simCrc16(m_buffer, m_buffer.size()) == 0)
                 length = m_buffer.size();
