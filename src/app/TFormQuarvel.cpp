@@ -344,10 +344,8 @@ void TFormQuarvel::StartUp()
     m_tabs->BuildTabs(PageControl1);
     ApplyRights();
     // 15.
-    if (field) {
-        field->StartAcquisition();
-        field->TriggerTerms(TConvField::tkAll);
-    }
+    if (monitor)
+        monitor->StartFromMainWindow();
     // 16.
     if (m_mainConfig->CloseDenied)
         m_closeMode = cmMinimize;
@@ -568,8 +566,9 @@ void TFormQuarvel::MenuItemForceJournalsClick()
                                       QMessageBox::Question);
     if (answer != QMessageBox::Ok)
         return;
+    // The monitor forces the reads and shows each terminal's progress.
     if (auto *monitor = TFormConvField::instance())
-        monitor->Field()->ForceJournals();
+        monitor->ForceJournals();
 }
 
 void TFormQuarvel::MenuItemMainConfigClick()

@@ -4,9 +4,42 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+// Hands the painting of each cell to the grid's OnDrawCell.
+class TDrawGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TDrawGridDelegate(TDrawGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_grid->OnDrawCell) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool fixed = index.row() < m_grid->FixedRows || index.column() < m_grid->FixedCols;
+        const QPalette &pal = option.palette;
+        const QColor back = fixed ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->fillRect(option.rect, back);
+        painter->setBrush(back);
+        painter->setPen(fixed ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Text));
+        painter->setFont(option.font);
+        m_grid->OnDrawCell(*painter, index.column(), index.row(), option.rect);
+        painter->restore();
+    }
+
+private:
+    TDrawGrid *m_grid;
+};
+} // namespace
 
 TDrawGrid::TDrawGrid(QWidget *parent) : QTableWidget(parent)
 {
+    setItemDelegate(new TDrawGridDelegate(this));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this] { Q_EMIT OnColWidthsChanged(this); });
 }

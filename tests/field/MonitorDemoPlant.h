@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class TConvField;
+class TConvPlant;
+class TMainConfig;
+
+// The demo plant of examples/demo built in code: the shipped files are these objects saved once with
+// the project file loader, and the demo test keeps both in step.
+namespace MonitorDemoPlant {
+// Where the run script's terminal simulators serve the demo's lines.
+constexpr int TcpPortA = 15020;
+constexpr int TcpPortB = 15021;
+inline QString rtuDevice()
+{
+    return QStringLiteral("/tmp/quarvel-demo/ttyV0");
+}
+
+// Two Modbus TCP stations and one RTU line, five terminals of both families, five conveyors.
+void buildField(TConvField &field);
+// A conveyor view per conveyor, one summator over all of them, a working day with two shifts.
+void buildPlant(TConvPlant &plant);
+// The settings of a fresh installation: the embedded SQLite database in the configuration root.
+void buildSettings(TMainConfig &config);
+} // namespace MonitorDemoPlant
