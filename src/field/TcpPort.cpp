@@ -3,10 +3,18 @@
 #include "VesLog.h"
 
 #include <QHostAddress>
-#include <QTcpSocket>
 
 #include <algorithm>
 #include <cerrno>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TcpPort::TcpPort(const QString &address, int port, bool noDelay)
 {
@@ -16,7 +24,7 @@ TcpPort::TcpPort(const QString &address, int port, bool noDelay)
 TcpPort::~TcpPort()
 {
     // Freed by the field's clear: the bus has reported its stop, the socket goes quietly.
-    dropSocket();
+    closeSocket();
 }
 
 QString TcpPort::endpoint() const
@@ -45,61 +53,43 @@ void TcpPort::SetConnectLimit(int ms)
         m_connectLimit = AcqTiming::MsToTicks(std::min(ms, MaxConnectMs));
 }
 
-int TcpPort::socketErrorCode() const
-{
-    // Reported as the system's error numbers, which service staff can look up.
-    switch (m_socket ? m_socket->error() : QAbstractSocket::UnknownSocketError) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return ECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError:
-        return ECONNRESET;
-    case QAbstractSocket::HostNotFoundError:
-        return EHOSTUNREACH;
-    case QAbstractSocket::SocketTimeoutError:
-        return ETIMEDOUT;
-    case QAbstractSocket::NetworkError:
-        return ENETUNREACH;
-    case QAbstractSocket::SocketAccessError:
-        return EACCES;
-    case QAbstractSocket::SocketResourceError:
-        return EMFILE;
-    case QAbstractSocket::AddressInUseError:
-        return EADDRINUSE;
-    default:
-        return EIO;
-    }
-}
-
-bool TcpPort::connected() const
-{
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
-}
-
 qint64 TcpPort::bytesWaiting() const
 {
-    return m_socket ? m_socket->bytesAvailable() : 0;
+    int n = 0;
+    if (m_socket < 0 || ::ioctl(m_socket, FIONREAD, &n) != 0)
+        return 0;
+    return n;
 }
 
-void TcpPort::dropSocket()
+void TcpPort::closeSocket()
 {
-    if (!m_socket)
+    if (m_socket < 0)
         return;
-    m_socket->readAll();
-    m_socket->abort();
-    m_socket.reset();
+    ::close(m_socket);
+    m_socket = -1;
 }
 
 int TcpPort::Open()
 {
     if (!m_connecting) {
-        dropSocket();
-        m_socket = std::make_unique<QTcpSocket>();
-        if (m_noDelay)
-            m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_socket->connectToHost(QHostAddress(m_ipv4), static_cast<quint16>(m_port));
-        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
-            VesLog(endpoint() + QStringLiteral(" - Error %1 at connect()").arg(socketErrorCode()));
-            m_socket.reset();
+        closeSocket();
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (m_socket < 0) {
+            VesLog(endpoint() + QStringLiteral(" - Error %1 at socket()").arg(errno));
+            return vrFailed;
+        }
+        if (m_noDelay) {
+            const int on = 1;
+            ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        }
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(m_ipv4);
+        to.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 &&
+            errno != EINPROGRESS) {
+            VesLog(endpoint() + QStringLiteral(" - Error %1 at connect()").arg(errno));
+            closeSocket();
             return vrFailed;
         }
         VesLog(endpoint() + QStringLiteral(" connecting..."));
@@ -107,53 +97,62 @@ int TcpPort::Open()
         m_ticks = 0;
         return vrPending;
     }
-    switch (m_socket ? m_socket->state() : QAbstractSocket::UnconnectedState) {
-    case QAbstractSocket::ConnectedState:
-        VesLog(endpoint() + QStringLiteral(" connected"));
+    pollfd p{m_socket, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, 0);
+    int error = 0;
+    if (ready > 0) {
+        socklen_t len = sizeof error;
+        if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+            error = errno;
+        if (error == 0 && (p.revents & POLLOUT)) {
+            VesLog(endpoint() + QStringLiteral(" connected"));
+            m_connecting = false;
+            return vrDone;
+        }
+    } else if (ready < 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        VesLog(endpoint() + QStringLiteral(" - Failed to connect, error %1").arg(error));
+        closeSocket();
         m_connecting = false;
-        return vrDone;
-    case QAbstractSocket::UnconnectedState:
-        VesLog(endpoint() + QStringLiteral(" - Failed to connect, error %1").arg(socketErrorCode()));
-        m_socket.reset();
-        m_connecting = false;
-        return vrFailed;
-    default:
-        if (++m_ticks < m_connectLimit)
-            return vrPending;
-        m_ticks = 0;
-        m_connecting = false;
-        Close();
         return vrFailed;
     }
+    if (++m_ticks < m_connectLimit)
+        return vrPending;
+    m_ticks = 0;
+    m_connecting = false;
+    Close();
+    return vrFailed;
 }
 
 void TcpPort::Close()
 {
     m_length = 0;
     m_connecting = false;
-    if (m_socket) {
-        m_socket->readAll();
-        m_socket->disconnectFromHost();
-        dropSocket();
+    if (m_socket >= 0) {
+        // Whatever is still waiting is dropped so that the close is orderly, then both directions go.
+        char drop[BufferSize];
+        ::recv(m_socket, drop, sizeof drop, MSG_DONTWAIT);
+        ::shutdown(m_socket, SHUT_RDWR);
+        closeSocket();
     }
     VesLog(endpoint() + QStringLiteral(" closed"));
 }
 
 qint64 TcpPort::Send(const std::uint8_t *data, int size)
 {
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_socket < 0)
         return -1;
-    const qint64 n = m_socket->write(reinterpret_cast<const char *>(data), size);
-    // Hands the bytes to the system now instead of at the next turn of the event loop.
-    m_socket->flush();
-    return n;
+    return ::send(m_socket, data, static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 qint64 TcpPort::Receive(std::uint8_t *place, int room)
 {
-    if (!m_socket)
+    if (m_socket < 0)
         return -1;
-    if (m_socket->bytesAvailable() <= 0)
-        return 0;
-    return m_socket->read(reinterpret_cast<char *>(place), room);
+    const ssize_t n = ::recv(m_socket, place, static_cast<std::size_t>(room), MSG_DONTWAIT);
+    if (n >= 0)
+        return n; // 0: the peer has closed, which looks like an empty poll
+    return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
 }

@@ -6,12 +6,11 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
-class QTcpSocket;
-
-// A TCP client connection to an IPv4 address. Connecting is split into one check per tick, sending
-// and receiving never wait.
+// A TCP client connection to an IPv4 address on a non-blocking socket of the system. Connecting is
+// split into one check per tick; sending and receiving never wait. The socket is polled by the bus
+// itself, not watched by the event loop: with dozens of buses the loop would otherwise wake for every
+// answer.
 class TcpPort : public VesPort
 {
 public:
@@ -36,22 +35,21 @@ public:
     bool noDelay() const { return m_noDelay; }
     int connectLimitTicks() const { return m_connectLimit; }
     bool connecting() const { return m_connecting; }
-    bool connected() const;
+    bool connected() const { return m_socket >= 0 && !m_connecting; }
     // Bytes received and not yet read (for the field monitor and tests).
     qint64 bytesWaiting() const;
 
 protected:
-    bool socketValid() const { return m_socket != nullptr; }
-    // Bytes handed to the connection, or negative when it cannot take them.
+    bool socketValid() const { return m_socket >= 0; }
+    // Bytes handed to the system, or negative when the connection cannot take them.
     qint64 Send(const std::uint8_t *data, int size);
     // Bytes read; 0 when nothing has arrived or the peer has closed; negative on error.
     qint64 Receive(std::uint8_t *place, int room);
 
 private:
-    void dropSocket();
-    int socketErrorCode() const;
+    void closeSocket();
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    int m_socket = -1;
     std::uint32_t m_ipv4 = 0x7F000001u;
     int m_port = 502;
     bool m_noDelay = false;
