@@ -36,17 +36,25 @@ bool SrReadFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString
             *error = QStringLiteral("Слишком большой файл ") + path;
         return false;
     }
-    QByteArray data = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error =
-                QStringLiteral("Ошибка чтения файла ") + path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    if (data.size() > maxBytes) {
-        if (error)
-            *error = QStringLiteral("Слишком большой файл ") + path;
-        return false;
+    // Read in pieces, so that memory follows the real size and a file that grows is still bounded.
+    QByteArray data;
+    char chunk[65536];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0) {
+            if (error)
+                *error =
+                    QStringLiteral("Ошибка чтения файла ") + path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(chunk, n);
+        if (data.size() > maxBytes) {
+            if (error)
+                *error = QStringLiteral("Слишком большой файл ") + path;
+            return false;
+        }
     }
     *bytes = std::move(data);
     return true;

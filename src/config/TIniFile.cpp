@@ -35,7 +35,7 @@ void TIniFile::parse(const QByteArray &bytes)
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString raw = lines[n];
-        if (raw.endsWith(QLatin1Char('\r')))
+        while (raw.endsWith(QLatin1Char('\r')))
             raw.chop(1);
         if (n == lines.size() - 1 && raw.isEmpty())
             break; // the break after the last line
