@@ -114,7 +114,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     MenuItemField = act(MenuItemConfig, QStringLiteral("MenuItemField"), QStringLiteral("Конвейеры"),
                         QKeySequence(), &TFormQuarvel::MenuItemFieldClick);
     MenuItemPlant = act(MenuItemConfig, QStringLiteral("MenuItemPlant"), QStringLiteral("Предприятие"),
-                        QKeySequence(), nullptr);
+                        QKeySequence(), &TFormQuarvel::MenuItemPlantClick);
     MenuItemConvDb = act(MenuItemConfig, QStringLiteral("MenuItemConvDb"), QStringLiteral("База данных"),
                          QKeySequence(), nullptr);
     MenuItemConvDb->setStatusTip(QStringLiteral("Просмотр базы данных"));
@@ -590,6 +590,19 @@ void TFormQuarvel::MenuItemMainConfigClick()
     }
     if (auto *arm = TDataModuleArm::instance())
         arm->ActionRefresh->trigger();
+}
+
+void TFormQuarvel::MenuItemPlantClick()
+{
+    TFormSrConfig *editor = TFormSrConfig::ShowConfigEditor(m_plant.get(), QStringLiteral("Plant"),
+                                                            QStringLiteral("Предприятие"));
+    if (editor->exec() == QDialog::Accepted) {
+        m_plant->SavePlant();
+        // An operator's edits that would silently vanish at the next start must be reported now.
+        if (!m_plant->LastError().isEmpty())
+            TMsgBox::error(this, QStringLiteral("Предприятие не сохранено:\n") + m_plant->LastError());
+    }
+    m_tabs->ApplySettings();
 }
 
 void TFormQuarvel::MenuItemFieldClick()

@@ -54,6 +54,7 @@ public:
     void MenuItemCloseClick();
     void MenuItemForceJournalsClick();
     void MenuItemMainConfigClick();
+    void MenuItemPlantClick();
     void MenuItemFieldClick();
     void MenuItemAboutClick();
     void MenuItemDocClick();

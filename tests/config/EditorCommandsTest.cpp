@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "TConvPlant.h"
 #include "TDMDB.h"
 #include "TFormQuarvel.h"
 #include "TFormSrConfig.h"
@@ -19,7 +20,7 @@
 using namespace EditorFix;
 
 namespace {
-class EditorMainConfigCommandTest : public ::testing::Test
+class EditorCommandsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -55,7 +56,7 @@ protected:
 };
 } // namespace
 
-TEST_F(EditorMainConfigCommandTest, OkSavesTheSettingsFileAndCloseDoesNot)
+TEST_F(EditorCommandsTest, OkSavesTheSettingsFileAndCloseDoesNot)
 {
     TFormQuarvel window;
     const QString file = dir.filePath(QStringLiteral("ConvSettings.ini"));
@@ -71,7 +72,7 @@ TEST_F(EditorMainConfigCommandTest, OkSavesTheSettingsFileAndCloseDoesNot)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(EditorMainConfigCommandTest, FailedSaveIsShownWithItsReason)
+TEST_F(EditorCommandsTest, FailedSaveIsShownWithItsReason)
 {
     TFormQuarvel window;
     // A folder where the file should be: the save cannot succeed.
@@ -81,4 +82,22 @@ TEST_F(EditorMainConfigCommandTest, FailedSaveIsShownWithItsReason)
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Параметры не сохранены")));
     EXPECT_GT(messages[0].text.size(), QStringLiteral("Параметры не сохранены:\n").size());
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(EditorCommandsTest, PlantCommandReportsAFailedSave)
+{
+    TFormQuarvel window;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Project/plant.xml")));
+    onNextModal([&](QWidget *modal) {
+        ASSERT_EQ(modal, &editor);
+        title = editor.windowTitle();
+        EXPECT_EQ(editor.FrameSrConfig1->Editor->CurObj(), window.Plant());
+        editor.ButtonSave->click();
+    });
+    window.MenuItemPlantClick();
+    EXPECT_EQ(title, QStringLiteral("Предприятие"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Предприятие не сохранено:\n")));
+    EXPECT_TRUE(messages[0].text.endsWith(window.Plant()->LastError()));
+    EXPECT_FALSE(window.Plant()->LastError().isEmpty());
 }
