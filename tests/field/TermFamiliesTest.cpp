@@ -13,6 +13,7 @@
 #include "TJournal.h"
 #include "TSrConfigPaths.h"
 #include "TStatQueues.h"
+#include "TVesPortCollection.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -220,4 +221,59 @@ TEST_F(TermFamilies, SimulatorOverTcpAndPseudoTerminal)
     EXPECT_TRUE(TestUtil::waitFor([&] { return conv(3)->Live().Setpoint == 12.5f; }, 5000));
 
     field.StopAcquisition();
+}
+
+TEST_F(TermFamilies, TotaliserWrapCountsAsProduction)
+{
+    // The statistics clock stands still inside one minute while the simulated totaliser passes
+    // 999 999 999, then moves on to the next minute.
+    auto now = std::make_shared<QDateTime>(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 30)));
+    TClock::setSource([now] { return *now; });
+    TFieldClock::Global().Reset();
+    std::vector<TConvMinuteStat> minutes;
+    TStatQueues::SetMinuteSink([&minutes](const TConvMinuteStat &m) { minutes.push_back(m); });
+
+    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"),
+                   QStringLiteral("1:dravel-25-wrap"), QStringLiteral("--update-ms"), QStringLiteral("100")});
+    ASSERT_TRUE(sim.ok());
+    writeField(sim.tcpPort(), QStringLiteral("/dev/null"));
+    TConvField field;
+    ASSERT_EQ(field.LoadField().toStdString(), "");
+    field.Terms()->Delete(3);
+    field.Terms()->Delete(2);
+    field.Ports()->Delete(1);
+    TConveyer *conv = field.Convs()->conveyer(0);
+    conv->SetMinuteSpan(1);
+    field.Rebuild();
+    field.StartAcquisition();
+
+    std::uint32_t first = 0;
+    const bool wrapped = TestUtil::waitFor(
+        [&] {
+            const std::uint32_t c = conv->PrevCounter();
+            if (first == 0 && c != 0)
+                first = c;
+            return first != 0 && c < first;
+        },
+        15000);
+    ASSERT_TRUE(wrapped) << "first " << first << ", now " << conv->PrevCounter();
+    EXPECT_GE(first, 999999000u);
+    const std::uint32_t last = conv->PrevCounter();
+    EXPECT_EQ(conv->AccumulatedKg(), TConveyer::CounterDiff(first, last))
+        << "every step counted, none dropped";
+    EXPECT_GT(conv->AccumulatedKg(), 0u);
+    EXPECT_LT(conv->AccumulatedKg(), 10000u);
+
+    field.StopAcquisition();
+    const std::uint32_t kg = conv->AccumulatedKg();
+    *now = QDateTime(QDate(2024, 3, 15), QTime(10, 1, 0));
+    field.Process();
+    ASSERT_EQ(minutes.size(), 1u);
+    EXPECT_DOUBLE_EQ(minutes[0].Prod, kg * 0.001 * 60);
+    EXPECT_EQ(minutes[0].Minute, 1);
+    EXPECT_EQ(sim.linesStarting(QStringLiteral("clock 1 2024-03-15 10:00:30")).size(), 1)
+        << "the clock frame carries the injected time";
+
+    TStatQueues::SetMinuteSink(nullptr);
+    TClock::setSource(nullptr);
 }
