@@ -371,6 +371,21 @@ TEST(DravelUsdDriver, CheckValueGuardsLiveAndHour)
     EXPECT_EQ(h.Hour, 7);
     EXPECT_TRUE(h.IsValid());
 
+    // Counters at and past the edges of the valid range come through as the terminal sent them; only
+    // the records' validity tells them apart.
+    const std::pair<std::uint32_t, bool> counters[] = {
+        {1, true}, {999999999, true}, {0, false}, {1000000000u, false}};
+    for (auto [counter, valid] : counters) {
+        LiveImage edge;
+        edge.counterLo = counter;
+        request(*term);
+        answer(*term, readAnswer(4, 4, usdImage(edge, counter, false)));
+        d.term.ReadValues();
+        EXPECT_EQ(d.term.Live().CounterLo, counter);
+        EXPECT_EQ(d.term.Live().IsValid(), valid) << counter;
+        EXPECT_EQ(d.term.HourStat().IsValid(), valid) << counter;
+    }
+
     // A damaged check value, or any register changed after it was computed: all dropped.
     request(*term);
     answer(*term, readAnswer(4, 4, usdImage(image, 7654321, true)));
