@@ -8,6 +8,7 @@
 #include "TSrObject.h"
 #include "TSrValueDelegate.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -80,8 +81,12 @@ TSrValueListEditor::TSrValueListEditor(QWidget *parent) : QTableWidget(parent)
     setItemDelegateForColumn(1, m_delegate);
     // One click on a value starts editing it, as in any property inspector.
     connect(this, &QTableWidget::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == 1)
-            EditRow(index.row());
+        if (index.column() != 1)
+            return;
+        EditRow(index.row());
+        // A fixed list is opened at once: the click was meant for it.
+        if (auto *combo = qobject_cast<QComboBox *>(ActiveEditor()); combo && !combo->isEditable())
+            combo->showPopup();
     });
 }
 

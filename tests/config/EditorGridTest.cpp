@@ -7,6 +7,7 @@
 
 #include "TestUtil.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -339,4 +340,19 @@ TEST_F(EditorFormTest, CloseKeepsEditsInMemoryAndEveryCloseIsReported)
     EXPECT_EQ(rebuilt, 2);
     EXPECT_FALSE(form.OnEditorClosed);
     EXPECT_TRUE(form.PanelButtons->isVisibleTo(&form));
+}
+
+TEST_F(EditorGridTest, OneClickOnAValueEditsItAndOpensAFixedList)
+{
+    const auto click = [this](const char *name) {
+        const QModelIndex index = grid.model()->index(row(name), 1);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+    };
+    click("Title");
+    EXPECT_NE(qobject_cast<QLineEdit *>(grid.ActiveEditor()), nullptr);
+    click("Mode");
+    auto *combo = qobject_cast<QComboBox *>(grid.ActiveEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
 }
