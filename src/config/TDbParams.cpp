@@ -1,10 +1,11 @@
 #include "TDbParams.h"
 
+#include "TConnectString.h"
+
 #include <algorithm>
 
 namespace {
-template<class T>
-auto fieldGet(T TDbParams::*m)
+template<class T> auto fieldGet(T TDbParams::*m)
 {
     return [m](const TDbParams &p) { return p.*m; };
 }
@@ -20,8 +21,10 @@ const TPropList &TDbParams::staticProperties()
             .string<P>("User", fieldGet(&P::User), [](P &p, const QString &v) { p.User = v; })
             .string<P>("Password", fieldGet(&P::Password), [](P &p, const QString &v) { p.Password = v; })
             .string<P>("Provider", fieldGet(&P::Provider), [](P &p, const QString &v) { p.Provider = v; })
-            .string<P>("ConnectString", fieldGet(&P::ConnectString),
-                       [](P &p, const QString &v) { p.ConnectString = v; })
+            // A password inside the connection string is kept encrypted in files like every password.
+            .string<P>(
+                "ConnectString", [](const P &p) { return TConnectString::ProtectPasswords(p.ConnectString); },
+                [](P &p, const QString &v) { p.ConnectString = TConnectString::UnprotectPasswords(v); })
             .integer<P>("HostPort", fieldGet(&P::HostPort),
                         [](P &p, qint64 v) { p.HostPort = static_cast<int>(std::max<qint64>(0, v)); })
             .integer<P>("TryCount", fieldGet(&P::TryCount),

@@ -1,0 +1,372 @@
+// Cost of the statistics saver against a bare insert, on every database at hand.
+//
+// Workload: one hour batch of 10 000 records, 64 conveyors back-filling about 157 hours each (new rows),
+// written by the saver's hour writer (count, then insert or update, per record, in one transaction)
+// through TDMDB::Execute; next to it, the same rows by a bare prepared INSERT in one transaction. The
+// same batch again over existing rows (a journal re-read: every record becomes an update); the batch
+// with the saver's time budget per tick (longest tick = longest time the GUI thread is held); and a
+// normal tick of 64 records (one hour of every conveyor).
+//
+// SQLite always (a temporary file); PostgreSQL and Firebird when QUARVEL_TEST_PG / QUARVEL_TEST_FB name
+// a server (scripts/test-services.sh starts private ones). Results: bench/db/README.md.
+
+#include "TConnectString.h"
+#include "TDMDB.h"
+#include "TDataModuleSaver.h"
+#include "THourRow.h"
+#include "TSqlDialect.h"
+#include "TStatQueues.h"
+#include "TStatSchema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+constexpr int kConveyors = 64;
+constexpr int kBatch = 10000;
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+void exec(QSqlQuery &q, const QString &sql = QString())
+{
+    const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
+    if (!ok)
+        fail(q.lastError().text());
+}
+
+// The batch: record i is conveyor i mod 64, hour i / 64 counted back from 12 March 2024 06:00.
+void fillQueue(int count)
+{
+    auto &q = TStatQueues::Hours();
+    q.clear();
+    const QDateTime start(QDate(2024, 3, 12), QTime(6, 0));
+    for (int i = 0; i < count; ++i) {
+        const QDateTime at = start.addSecs(3600LL * (i / kConveyors));
+        TConvHourStat r;
+        r.ConvId = 1 + i % kConveyors;
+        r.Stat.Summ = 10.0 + i * 0.001;
+        r.Stat.FCounter = 100000u + static_cast<quint32>(i);
+        r.Stat.Worked = 3000;
+        r.Stat.Stopped = 600;
+        r.Stat.Year = static_cast<std::uint16_t>(at.date().year());
+        r.Stat.Month = static_cast<std::uint16_t>(at.date().month());
+        r.Stat.Day = static_cast<std::uint16_t>(at.date().day());
+        r.Stat.Hour = static_cast<std::uint16_t>(at.time().hour());
+        q.push_back(r);
+    }
+}
+
+struct Backend
+{
+    QString name;
+    QString provider;
+    QString connectString; // server part; empty for SQLite
+    QString database;      // the database this run creates
+};
+
+// Creates an empty database with the statistics tables; returns the parameters for TDMDB.
+std::unique_ptr<TDbParams> createDatabase(Backend &b, const QString &folder)
+{
+    auto p = std::make_unique<TDbParams>();
+    p->Provider = b.provider;
+    p->TryCount = 1;
+    p->TryPause = 0;
+    const auto pairs = TConnectString::Parse(b.connectString);
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    QString script;
+    if (b.name == QLatin1String("SQLite")) {
+        b.database = QDir(folder).filePath(QStringLiteral("bench.db"));
+        p->Db = b.database;
+        return p; // the embedded default creates its tables
+    }
+    if (b.name == QLatin1String("PostgreSQL")) {
+        b.database = QStringLiteral("quarvel_bench_") + suffix;
+        {
+            QSqlDatabase admin =
+                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
+            admin.setHostName(TConnectString::Value(pairs, QStringLiteral("Server")));
+            admin.setPort(TConnectString::Value(pairs, QStringLiteral("Port")).toInt());
+            admin.setUserName(TConnectString::Value(pairs, QStringLiteral("User ID")));
+            admin.setPassword(TConnectString::Value(pairs, QStringLiteral("Password")));
+            admin.setDatabaseName(TConnectString::Value(pairs, QStringLiteral("Database")));
+            if (!admin.open())
+                fail(admin.lastError().text());
+            QSqlQuery q(admin);
+            q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + b.database);
+            exec(q, QStringLiteral("CREATE DATABASE ") + b.database);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+        script = QStringLiteral("postgresql.sql");
+    } else {
+        b.database = QDir(qEnvironmentVariable("QUARVEL_TEST_FB_DIR"))
+                         .filePath(QStringLiteral("bench_%1.fdb").arg(suffix));
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+        isql.waitForStarted();
+        isql.write(
+            QStringLiteral("CREATE DATABASE '%1/%2:%3' USER '%4' PASSWORD '%5' DEFAULT CHARACTER SET UTF8;\n")
+                .arg(TConnectString::Value(pairs, QStringLiteral("Server")),
+                     TConnectString::Value(pairs, QStringLiteral("Port")), b.database,
+                     TConnectString::Value(pairs, QStringLiteral("User ID")),
+                     TConnectString::Value(pairs, QStringLiteral("Password")))
+                .toUtf8());
+        isql.closeWriteChannel();
+        isql.waitForFinished();
+        script = QStringLiteral("firebird.sql");
+    }
+    p->ConnectString = b.connectString + QStringLiteral(";Database=") + b.database;
+
+    // The shipped script, through a connection of the module under test.
+    TDMDB db;
+    db.ApplyParams(*p);
+    if (!db.ConnectOnce())
+        fail(db.ConnectError());
+    QFile f(QStringLiteral(QUARVEL_SOURCE_DIR "/db/schema/") + script);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(f.fileName());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        lines.append(line.section(QStringLiteral("--"), 0, 0));
+    QSqlQuery q(db.Connection());
+    for (const QString &piece : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
+        const QString sql = piece.trimmed();
+        if (!sql.isEmpty() && sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
+            exec(q, sql);
+    }
+    return p;
+}
+
+// The database of one backend; each benchmark runs its own database module and saver on it (both are
+// process-wide singletons: only one pair may exist at a time).
+class BenchEnv
+{
+public:
+    BenchEnv(Backend backend, const QString &folder) : m_backend(std::move(backend))
+    {
+        m_params = createDatabase(m_backend, folder);
+    }
+    const TDbParams &params() const { return *m_params; }
+
+private:
+    Backend m_backend;
+    std::unique_ptr<TDbParams> m_params;
+};
+
+class Session
+{
+public:
+    explicit Session(const BenchEnv &env)
+    {
+        m_db = std::make_unique<TDMDB>();
+        m_db->ApplyParams(env.params());
+        m_saver = std::make_unique<TDataModuleSaver>();
+        m_saver->SetRefreshWindow(&m_sink);
+        m_saver->SetTickBudget(0); // the whole batch in one tick unless a benchmark says otherwise
+        if (!m_db->ConnectOnce())
+            fail(m_db->ConnectError());
+    }
+    ~Session()
+    {
+        TStatQueues::Hours().clear();
+        m_db.reset();
+        m_saver.reset();
+    }
+
+    void clearTable()
+    {
+        QSqlQuery q(m_db->Connection());
+        exec(q, QStringLiteral("DELETE FROM HOURSTAT"));
+    }
+
+    // One saver tick over whatever is queued.
+    void saverTick() { m_saver->SaverTick(); }
+    TDataModuleSaver &saver() { return *m_saver; }
+
+    void bareInsert(int count)
+    {
+        QSqlDatabase c = m_db->Connection();
+        const QString driver = c.driverName();
+        if (!c.transaction())
+            fail(c.lastError().text());
+        {
+            QSqlQuery q(c);
+            if (!q.prepare(QString::fromLatin1(TStatSchema::HourInsert)))
+                fail(q.lastError().text());
+            for (int i = 0; i < count; ++i) {
+                const TConvHourStat &r = TStatQueues::Hours()[static_cast<std::size_t>(i)];
+                q.bindValue(QStringLiteral(":DT"), TSqlDialect::DateTimeParam(driver, THourRow::Date(r.Stat),
+                                                                              THourRow::Time(r.Stat)));
+                q.bindValue(QStringLiteral(":YMDH"), THourRow::Ymdh(r.Stat));
+                q.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
+                q.bindValue(QStringLiteral(":SUMM"), r.Stat.Summ);
+                q.bindValue(QStringLiteral(":FCOUNTER"), static_cast<qint64>(r.Stat.FCounter));
+                q.bindValue(QStringLiteral(":WORKED"), static_cast<int>(r.Stat.Worked));
+                q.bindValue(QStringLiteral(":STOPPED"), static_cast<int>(r.Stat.Stopped));
+                q.bindValue(QStringLiteral(":CHECKSUM"), THourRow::ChecksumColumn(r.Stat));
+                exec(q);
+            }
+        }
+        if (!c.commit())
+            fail(c.lastError().text());
+    }
+
+private:
+    std::unique_ptr<TDMDB> m_db;
+    std::unique_ptr<TDataModuleSaver> m_saver;
+    QObject m_sink;
+};
+
+void saverNewRows(benchmark::State &state, BenchEnv *benv)
+{
+    Session session(*benv);
+    Session *env = &session;
+    for (auto _ : state) {
+        state.PauseTiming();
+        env->clearTable();
+        fillQueue(kBatch);
+        state.ResumeTiming();
+        env->saverTick();
+        if (!TStatQueues::Hours().empty())
+            state.SkipWithError("the saver left records queued");
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void bareInsertNewRows(benchmark::State &state, BenchEnv *benv)
+{
+    Session session(*benv);
+    Session *env = &session;
+    for (auto _ : state) {
+        state.PauseTiming();
+        env->clearTable();
+        fillQueue(kBatch);
+        state.ResumeTiming();
+        env->bareInsert(kBatch);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void saverExistingRows(benchmark::State &state, BenchEnv *benv)
+{
+    Session session(*benv);
+    Session *env = &session;
+    env->clearTable();
+    fillQueue(kBatch);
+    env->saverTick();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillQueue(kBatch);
+        state.ResumeTiming();
+        env->saverTick();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void saverOneHour(benchmark::State &state, BenchEnv *benv)
+{
+    Session session(*benv);
+    Session *env = &session;
+    env->clearTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillQueue(kConveyors);
+        state.ResumeTiming();
+        env->saverTick();
+    }
+    state.SetItemsProcessed(state.iterations() * kConveyors);
+}
+// The same back-fill with the saver's default time budget per tick: the longest tick is the longest
+// time the GUI thread is held.
+void saverBudgeted(benchmark::State &state, BenchEnv *benv)
+{
+    Session session(*benv);
+    Session *env = &session;
+    env->saver().SetTickBudget(TDataModuleSaver::TickBudgetMs);
+    double longest = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        env->clearTable();
+        fillQueue(kBatch);
+        state.ResumeTiming();
+        while (!TStatQueues::Hours().empty()) {
+            QElapsedTimer t;
+            t.start();
+            env->saverTick();
+            longest = std::max(longest, t.nsecsElapsed() / 1e6);
+            ++ticks;
+        }
+    }
+    state.counters["longest_tick_ms"] = longest;
+    state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir folder;
+
+    QList<Backend> backends = {{QStringLiteral("SQLite"), QString(), QString(), QString()}};
+    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG"))
+        backends.append({QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"),
+                         qEnvironmentVariable("QUARVEL_TEST_PG"), QString()});
+    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_FB"))
+        backends.append({QStringLiteral("Firebird"), QStringLiteral("InterBase"),
+                         qEnvironmentVariable("QUARVEL_TEST_FB"), QString()});
+
+    std::vector<std::unique_ptr<BenchEnv>> envs;
+    for (const Backend &b : backends) {
+        try {
+            envs.push_back(std::make_unique<BenchEnv>(b, folder.path()));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(b.name), e.what());
+            continue;
+        }
+        BenchEnv *env = envs.back().get();
+        const std::string n = b.name.toStdString();
+        benchmark::RegisterBenchmark((n + "/saver_10000_new").c_str(), saverNewRows, env)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((n + "/bare_insert_10000").c_str(), bareInsertNewRows, env)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((n + "/saver_10000_existing").c_str(), saverExistingRows, env)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((n + "/saver_10000_budgeted").c_str(), saverBudgeted, env)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((n + "/saver_tick_64").c_str(), saverOneHour, env)
+            ->Iterations(20)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TStatQueues::Hours().clear();
+    envs.clear();
+    return 0;
+}

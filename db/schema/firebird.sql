@@ -1,0 +1,26 @@
+-- Statistics tables of the operator workstation: Firebird 3 and later (SQL dialect 3).
+-- The workstation never creates or alters these tables; apply this script once to the database that
+-- ConvSettings.ini names (Provider=InterBase), see README.md.
+
+CREATE TABLE HOURSTAT (
+  DT       TIMESTAMP,               -- the hour's last second, hh:59:59.000, plant wall-clock time
+  YMDH     INTEGER NOT NULL,        -- (year mod 100) * 16777216 + month * 65536 + day * 256 + hour
+  CONV_ID  INTEGER NOT NULL,        -- ConvId of the conveyor
+  SUMM     DOUBLE PRECISION,        -- production, t
+  FCOUNTER INTEGER,                 -- weight counter at the end of the hour, kg
+  WORKED   SMALLINT,                -- seconds of work, 0..3600
+  STOPPED  SMALLINT,                -- seconds of standstill, 0..3600
+  CHECKSUM INTEGER                  -- keyed CRC-32, the unsigned value's 32-bit pattern
+);
+CREATE INDEX HOURSTAT_KEY ON HOURSTAT (YMDH, CONV_ID);
+CREATE INDEX HOURSTAT_DT ON HOURSTAT (DT);
+
+CREATE TABLE MINUTESTAT (
+  DT       TIMESTAMP,               -- end of the interval, hh:mm:00
+  CONV_ID  INTEGER,
+  PROD     DOUBLE PRECISION,        -- average productivity, t/h
+  SPAN     INTEGER                  -- length of the interval, minutes
+);
+CREATE INDEX MINUTESTAT_DT ON MINUTESTAT (DT);
+
+COMMIT;

@@ -1,0 +1,25 @@
+-- Statistics tables of the operator workstation: MySQL 8 / MariaDB 10.4 and later (InnoDB).
+-- The workstation never creates or alters these tables; apply this script once to the database that
+-- ConvSettings.ini names (Provider=MySQL), see README.md.
+-- DATETIME, not TIMESTAMP: the values are plant wall-clock times and must not be shifted by zones.
+
+CREATE TABLE HOURSTAT (
+  DT       DATETIME(3),             -- the hour's last second, hh:59:59.000
+  YMDH     INT NOT NULL,            -- (year mod 100) * 16777216 + month * 65536 + day * 256 + hour
+  CONV_ID  INT NOT NULL,            -- ConvId of the conveyor
+  SUMM     DOUBLE,                  -- production, t (8-byte floating point)
+  FCOUNTER INT,                     -- weight counter at the end of the hour, kg
+  WORKED   SMALLINT,                -- seconds of work, 0..3600
+  STOPPED  SMALLINT,                -- seconds of standstill, 0..3600
+  CHECKSUM INT                      -- keyed CRC-32, the unsigned value's 32-bit pattern
+) ENGINE = InnoDB;
+CREATE INDEX HOURSTAT_KEY ON HOURSTAT (YMDH, CONV_ID);
+CREATE INDEX HOURSTAT_DT ON HOURSTAT (DT);
+
+CREATE TABLE MINUTESTAT (
+  DT       DATETIME(3),             -- end of the interval, hh:mm:00
+  CONV_ID  INT,
+  PROD     DOUBLE,                  -- average productivity, t/h
+  SPAN     INT                      -- length of the interval, minutes
+) ENGINE = InnoDB;
+CREATE INDEX MINUTESTAT_DT ON MINUTESTAT (DT);

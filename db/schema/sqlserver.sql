@@ -1,0 +1,25 @@
+-- Statistics tables of the operator workstation: Microsoft SQL Server 2012 and later.
+-- The workstation never creates or alters these tables; apply this script once to the database that
+-- ConvSettings.ini names (Provider=SQL Server or ODBC), see README.md.
+
+CREATE TABLE HOURSTAT (
+  DT       DATETIME2(3),            -- the hour's last second, hh:59:59.000, plant wall-clock time
+  YMDH     INT NOT NULL,            -- (year mod 100) * 16777216 + month * 65536 + day * 256 + hour
+  CONV_ID  INT NOT NULL,            -- ConvId of the conveyor
+  SUMM     FLOAT(53),               -- production, t (8-byte floating point)
+  FCOUNTER INT,                     -- weight counter at the end of the hour, kg
+  WORKED   SMALLINT,                -- seconds of work, 0..3600
+  STOPPED  SMALLINT,                -- seconds of standstill, 0..3600
+  CHECKSUM INT                      -- keyed CRC-32, the unsigned value's 32-bit pattern
+);
+CREATE INDEX HOURSTAT_KEY ON HOURSTAT (YMDH, CONV_ID);
+CREATE INDEX HOURSTAT_DT ON HOURSTAT (DT);
+
+CREATE TABLE MINUTESTAT (
+  DT       DATETIME2(3),            -- end of the interval, hh:mm:00
+  CONV_ID  INT,
+  PROD     FLOAT(53),               -- average productivity, t/h
+  SPAN     INT                      -- length of the interval, minutes
+);
+CREATE INDEX MINUTESTAT_DT ON MINUTESTAT (DT);
+GO

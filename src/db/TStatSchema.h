@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+// The two statistics tables as every reader and writer of the workstation uses them, and the
+// statements the saver runs on them. Each statement is kept line by line as it is written.
+namespace TStatSchema {
+extern const char *const HourInsert;
+extern const char *const HourUpdate;
+extern const char *const HourDelete;
+// Rows already stored for the keys of up to HourCountHours hours at once, as (YMDH, CONV_ID, count);
+// placeholders :Y0 ... :Y<n-1>. Counting a whole batch's keys up front keeps one statement per record.
+constexpr int HourCountHours = 32;
+QString HourCountKeys();
+extern const char *const MinuteInsert;
+extern const char *const MinuteDelete;
+
+// Statements that touch no row but fail unless the table exists with the saver's columns and the
+// connection may insert into it. They tell a record's own failure from a failure of the table or
+// of the connection.
+extern const char *const HourProbe;
+extern const char *const MinuteProbe;
+
+// An embedded (SQLite) database starts empty: creates both tables and their indexes when missing.
+// Database servers get their tables from the scripts in db/schema; the workstation never alters them.
+// Throws TDbError.
+void EnsureEmbeddedTables(QSqlDatabase &db);
+} // namespace TStatSchema

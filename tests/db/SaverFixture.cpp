@@ -1,0 +1,153 @@
+#include "SaverFixture.h"
+
+#include "TClock.h"
+#include "TSqlDialect.h"
+#include "TStatRejects.h"
+#include "TWinMessage.h"
+#include "TestUtil.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace DbTest {
+
+void RefreshCounter::customEvent(QEvent *event)
+{
+    if (event->type() == TWinMessage::eventType() &&
+        static_cast<TWinMessage *>(event)->message() == UM_REFRESH)
+        ++count;
+}
+
+TConvHourStat MakeHour(int convId, int year, int month, int day, int hour, double summ, quint32 fcounter,
+                       quint32 worked, quint32 stopped)
+{
+    TConvHourStat r;
+    r.ConvId = convId;
+    r.Stat.Summ = summ;
+    r.Stat.FCounter = fcounter;
+    r.Stat.Worked = worked;
+    r.Stat.Stopped = stopped;
+    r.Stat.Year = static_cast<std::uint16_t>(year);
+    r.Stat.Month = static_cast<std::uint16_t>(month);
+    r.Stat.Day = static_cast<std::uint16_t>(day);
+    r.Stat.Hour = static_cast<std::uint16_t>(hour);
+    return r;
+}
+
+TConvMinuteStat MakeMinute(int convId, int year, int month, int day, int hour, int minute, double prod,
+                           int span)
+{
+    TConvMinuteStat m;
+    m.ConvId = convId;
+    m.Prod = prod;
+    m.Span = span;
+    m.Year = static_cast<std::uint16_t>(year);
+    m.Month = static_cast<std::uint16_t>(month);
+    m.Day = static_cast<std::uint16_t>(day);
+    m.Hour = static_cast<std::uint16_t>(hour);
+    m.Minute = static_cast<std::uint16_t>(minute);
+    return m;
+}
+
+void SaverFixture::SetUp()
+{
+    DBTEST_REQUIRE(GetParam());
+    TStatQueues::Hours().clear();
+    TStatQueues::Minutes().clear();
+    m_root = std::make_unique<ConfigRoot>();
+    m_log = std::make_unique<LogCapture>();
+    m_log->clear();
+    m_scratch = std::make_unique<ScratchDatabase>(GetParam(), m_root->path());
+    m_db = std::make_unique<TDMDB>();
+    m_db->ApplyParams(*m_scratch->params());
+    m_saver = std::make_unique<TDataModuleSaver>();
+    m_saver->SetRefreshWindow(&m_refresh);
+    m_saver->InstallHooks();
+}
+
+void SaverFixture::TearDown()
+{
+    TStatQueues::Hours().clear();
+    TStatQueues::Minutes().clear();
+    TStatQueues::SetHourSink({});
+    TStatQueues::SetMinuteSink({});
+    TClock::setSource({});
+    m_db.reset();
+    m_saver.reset();
+    m_scratch.reset();
+    m_log.reset();
+    m_root.reset();
+}
+
+void SaverFixture::Tick()
+{
+    PostWinMessage(m_saver->MessageWindow(), WM_TIMER);
+    QCoreApplication::sendPostedEvents(m_saver.get());
+    // UM_REFRESH and whatever else the tick posted.
+    QCoreApplication::processEvents();
+}
+
+QList<HourRow> SaverFixture::HourRows(int convId, int ymdh) const
+{
+    QList<HourRow> rows;
+    QSqlQuery q(m_scratch->check());
+    if (!q.exec(QStringLiteral("SELECT DT, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM FROM HOURSTAT "
+                               "WHERE YMDH = %1 AND CONV_ID = %2")
+                    .arg(ymdh)
+                    .arg(convId))) {
+        ADD_FAILURE() << q.lastError().text().toStdString();
+        return rows;
+    }
+    while (q.next()) {
+        HourRow r;
+        r.dt = TSqlDialect::DateTimeValue(q.value(0));
+        r.summ = q.value(1).toDouble();
+        r.fcounter = q.value(2).toLongLong();
+        r.worked = q.value(3).toInt();
+        r.stopped = q.value(4).toInt();
+        r.checksum = q.value(5).toLongLong();
+        rows.append(r);
+    }
+    return rows;
+}
+
+int SaverFixture::Count(const char *table) const
+{
+    return m_scratch->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+}
+
+QStringList SaverFixture::Rejects() const
+{
+    const QString text = QString::fromUtf8(TestUtil::readFile(TStatRejects::FilePath()));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void SaverFixture::InsertHour(int convId, int ymdh, double summ) const
+{
+    m_scratch->exec(
+        QStringLiteral("INSERT INTO HOURSTAT (YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM) "
+                       "VALUES (%1, %2, %3, 1, 1, 1, 1)")
+            .arg(ymdh)
+            .arg(convId)
+            .arg(summ));
+}
+
+void SaverFixture::InsertMinute(const QDateTime &dt, int convId, double prod) const
+{
+    QSqlQuery q(m_scratch->check());
+    q.prepare(
+        QStringLiteral("INSERT INTO MINUTESTAT (DT, CONV_ID, PROD, SPAN) VALUES (:DT, :CONV_ID, :PROD, 1)"));
+    q.bindValue(QStringLiteral(":DT"), TSqlDialect::DateTimeParam(m_scratch->check().driverName(), dt));
+    q.bindValue(QStringLiteral(":CONV_ID"), convId);
+    q.bindValue(QStringLiteral(":PROD"), prod);
+    if (!q.exec())
+        ADD_FAILURE() << q.lastError().text().toStdString();
+}
+
+std::string BackendParamName(const ::testing::TestParamInfo<Backend> &info)
+{
+    return BackendName(info.param);
+}
+
+} // namespace DbTest
