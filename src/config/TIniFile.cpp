@@ -73,10 +73,16 @@ QByteArray TIniFile::toBytes() const
         for (const Line &line : s.lines)
             text += (line.key.isEmpty() ? line.raw : line.key + QLatin1Char('=') + line.value) + nl;
     }
-    // Single-byte text cannot hold every character; rather than lose some, such a file becomes UTF-8
-    // with a byte-order mark, which every reader of these files recognises.
-    if (m_encoding == TTextEncoding::Cp1251 && !SrCanEncodeCp1251(text))
+    if (m_encoding == TTextEncoding::Cp1251) {
+        // Single-byte text cannot hold every character, and a few byte sequences of it would read back
+        // as UTF-8 or as a byte-order mark; rather than lose or change text, such a file becomes UTF-8
+        // with a byte-order mark, which every reader of these files recognises.
+        bool lossless = true;
+        QByteArray bytes = SrToCp1251(text, &lossless);
+        if (lossless && SrDetectTextEncoding(bytes) == TTextEncoding::Cp1251)
+            return bytes;
         return SrEncodeText(text, TTextEncoding::Utf8Bom);
+    }
     return SrEncodeText(text, m_encoding);
 }
 

@@ -260,6 +260,14 @@ TEST(IniFile, EncodingsAndInPlaceUpdates)
     EXPECT_EQ(ini.readString("A", "y"), QString());           // first section wins
     EXPECT_EQ(ini.readInteger("A", "x", 0), 1);
     EXPECT_EQ(ini.readInteger("A", "nosuch", -5), -5);
+    // "Рё" in Windows-1251 is D0 B8, which would read back as UTF-8 "и": such text is written as UTF-8.
+    TIniFile ambiguous;
+    ambiguous.writeString("A", "k", "Рё");
+    EXPECT_TRUE(ambiguous.toBytes().startsWith("\xEF\xBB\xBF"));
+    TIniFile reread;
+    reread.parse(ambiguous.toBytes());
+    EXPECT_EQ(reread.readString("A", "k"), QStringLiteral("Рё"));
+
     ini.writeString("A", "z", "line1\r\nline2"); // a value cannot start a new line
     ini.writeString("B", "w", "Ω");              // no Windows-1251 byte: the file turns to UTF-8
     ASSERT_TRUE(ini.save());
