@@ -41,16 +41,25 @@ TConvField::TConvField(QObject *parent)
 
 TConvField::~TConvField()
 {
-    StopAcquisition();
+    // The owner has stopped acquisition (and the buses have reported their ports closed); freeing
+    // the running objects closes whatever is still open without writing to a log that may already be
+    // going away with the owner.
+    m_timer.stop();
     TConvField::Clear();
     m_terms->OnDeleteItem = nullptr;
 }
 
 QString TConvField::LoadField()
 {
+    // Reading replaces the terminals without a delete notice per item: no conveyor may keep pointing
+    // at one of the old ones.
+    for (int i = 0; i < m_convs->Count(); ++i)
+        if (TConveyer *conv = m_convs->conveyer(i))
+            conv->SetTerm(nullptr);
     TProjectConfigLoader loader(kFieldFile);
     loader.SetRootNode(kFieldRoot);
     loader.Load(this);
+    LinkConveyors();
     return loader.LastError();
 }
 

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,27 @@ TEST_F(ProjectFolder, FieldFileRoundTrip)
     EXPECT_EQ(static_cast<TVesPortMBRTU *>(loaded.Ports()->port(0))->ComNo(), 1);
     EXPECT_EQ(loaded.Terms()->GetTerm(1)->PortId(), 2);
     EXPECT_EQ(loaded.Convs()->conveyer(0)->Title(), QStringLiteral("Конвейер"));
+}
+
+TEST_F(ProjectFolder, ReloadLeavesNoConveyorOnAFreedTerminal)
+{
+    TConvField field;
+    ASSERT_EQ(field.SaveField(), QString());
+    // A file without conveyors: the conveyors stay, the terminals are read anew (here: none).
+    QString text = QString::fromLocal8Bit(TestUtil::readFile(fieldFile()));
+    text.remove(QRegularExpression(QStringLiteral("<Convs.*</Convs>|<Convs[^>]*/>"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_FALSE(text.contains(QStringLiteral("Convs")));
+    ASSERT_TRUE(TestUtil::writeFile(fieldFile(), text.toLocal8Bit()));
+    addItem<TDravel>(field.Terms());
+    auto *conv = addItem<TConveyer>(field.Convs());
+    conv->SetTermId(1);
+    field.LinkConveyors();
+    ASSERT_NE(conv->Term(), nullptr);
+    EXPECT_EQ(field.LoadField(), QString());
+    ASSERT_EQ(field.Convs()->Count(), 1);
+    EXPECT_EQ(field.Terms()->Count(), 0);
+    EXPECT_EQ(conv->Term(), nullptr);
 }
 
 TEST_F(ProjectFolder, MissingOrEmptyFieldFileGivesNoPortsAndNoTimer)
