@@ -6,11 +6,23 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace FieldTest {
+
+namespace {
+// Helpers die with the test process, also when a time-out kills it before its destructors run.
+void dieWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+} // namespace
 
 PtyPair::PtyPair()
 {
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dieWithParent(m_socat);
     m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a(),
                                             QStringLiteral("pty,raw,echo=0,link=") + b()});
     m_ok = m_socat.waitForStarted(5000) &&
@@ -30,6 +42,7 @@ PtyPair::~PtyPair()
 Peer::Peer(const QString &program, const QStringList &args) : m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    dieWithParent(*m_process);
     m_process->start(program, args);
     if (!m_process->waitForStarted(5000))
         return;
