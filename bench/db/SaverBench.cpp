@@ -167,10 +167,10 @@ private:
     std::unique_ptr<TDbParams> m_params;
 };
 
-class Session
+class BenchRun
 {
 public:
-    explicit Session(const BenchEnv &env)
+    explicit BenchRun(const BenchEnv &env)
     {
         m_db = std::make_unique<TDMDB>();
         m_db->ApplyParams(env.params());
@@ -180,7 +180,7 @@ public:
         if (!m_db->ConnectOnce())
             fail(m_db->ConnectError());
     }
-    ~Session()
+    ~BenchRun()
     {
         TStatQueues::Hours().clear();
         m_db.reset();
@@ -191,6 +191,9 @@ public:
     {
         QSqlQuery q(m_db->Connection());
         exec(q, QStringLiteral("DELETE FROM HOURSTAT"));
+        // Firebird collects the deleted versions on the next read of the table; that read is part of
+        // emptying the table, not of the next batch.
+        exec(q, QStringLiteral("SELECT COUNT(*) FROM HOURSTAT"));
     }
 
     // One saver tick over whatever is queued.
@@ -233,8 +236,8 @@ private:
 
 void saverNewRows(benchmark::State &state, BenchEnv *benv)
 {
-    Session session(*benv);
-    Session *env = &session;
+    BenchRun run(*benv);
+    BenchRun *env = &run;
     for (auto _ : state) {
         state.PauseTiming();
         env->clearTable();
@@ -249,8 +252,8 @@ void saverNewRows(benchmark::State &state, BenchEnv *benv)
 
 void bareInsertNewRows(benchmark::State &state, BenchEnv *benv)
 {
-    Session session(*benv);
-    Session *env = &session;
+    BenchRun run(*benv);
+    BenchRun *env = &run;
     for (auto _ : state) {
         state.PauseTiming();
         env->clearTable();
@@ -263,8 +266,8 @@ void bareInsertNewRows(benchmark::State &state, BenchEnv *benv)
 
 void saverExistingRows(benchmark::State &state, BenchEnv *benv)
 {
-    Session session(*benv);
-    Session *env = &session;
+    BenchRun run(*benv);
+    BenchRun *env = &run;
     env->clearTable();
     fillQueue(kBatch);
     env->saverTick();
@@ -279,8 +282,8 @@ void saverExistingRows(benchmark::State &state, BenchEnv *benv)
 
 void saverOneHour(benchmark::State &state, BenchEnv *benv)
 {
-    Session session(*benv);
-    Session *env = &session;
+    BenchRun run(*benv);
+    BenchRun *env = &run;
     env->clearTable();
     for (auto _ : state) {
         state.PauseTiming();
@@ -294,8 +297,8 @@ void saverOneHour(benchmark::State &state, BenchEnv *benv)
 // time the GUI thread is held.
 void saverBudgeted(benchmark::State &state, BenchEnv *benv)
 {
-    Session session(*benv);
-    Session *env = &session;
+    BenchRun run(*benv);
+    BenchRun *env = &run;
     env->saver().SetTickBudget(TDataModuleSaver::TickBudgetMs);
     double longest = 0;
     int ticks = 0;

@@ -69,6 +69,10 @@ TDMDB::TDMDB(QObject *parent) : QObject(parent), m_connectionName(nextConnection
     TimerIdle->setInterval(IdlePeriodMs);
     connect(TimerIdle, &QTimer::timeout, this, &TDMDB::TimerIdleTimer);
     TimerIdle->start();
+    // Once the message loop has ended no new connection sequence starts; the final flush of the saver
+    // still connects once by itself.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &TDMDB::SetTerminating);
     ApplyParams(TDbParams());
 }
 

@@ -16,10 +16,10 @@ public:
 
     // Date-times in the statistics tables are plant wall-clock times without a zone. Each driver is
     // handed the form in which it stores exactly those figures: the PostgreSQL driver would convert a
-    // QDateTime through UTC into the session's zone, and a local QDateTime cannot even hold an hour
+    // QDateTime through UTC into the connection's time zone, and a local QDateTime cannot even hold an hour
     // that a daylight-saving change skips; the SQLite text keeps the form Qt itself writes.
     static QVariant DateTimeParam(const QString &driver, const QDate &date, const QTime &time);
     static QVariant DateTimeParam(const QString &driver, const QDateTime &wallClock);
-    // A date-time column's value as the wall-clock time it holds (local time spec); invalid for NULL.
+    // A date-time column's value as the wall-clock time it holds (as local time); invalid for NULL.
     static QDateTime DateTimeValue(const QVariant &value);
 };
