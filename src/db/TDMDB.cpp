@@ -155,6 +155,22 @@ void TDMDB::ApplyParams(const TDbParams &params)
                          QStringLiteral(";DATABASE=") + c.database;
         }
     }
+    // A server that does not answer at all must not hold an attempt (and the GUI thread) for the minutes
+    // a TCP connect can take: the drivers that know a connect timeout get 15 s unless one was given.
+    const char *timeoutOption = c.driver == QLatin1String("QPSQL")    ? "connect_timeout"
+                                : c.driver == QLatin1String("QMYSQL") ? "MYSQL_OPT_CONNECT_TIMEOUT"
+                                : c.driver == QLatin1String("QODBC")  ? "SQL_ATTR_LOGIN_TIMEOUT"
+                                                                      : nullptr;
+    if (timeoutOption) {
+        bool given = false;
+        for (const QString &o : options)
+            given = given || o.section(QLatin1Char('='), 0, 0)
+                                     .trimmed()
+                                     .compare(QLatin1String(timeoutOption), Qt::CaseInsensitive) == 0;
+        if (!given)
+            options.append(QLatin1String(timeoutOption) + QStringLiteral("=") +
+                           QString::number(ConnectTimeoutSeconds));
+    }
     c.options = options.join(QLatin1Char(';'));
     m_conn = c;
     m_tryCount = params.TryCount;

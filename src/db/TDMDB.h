@@ -51,6 +51,7 @@ public:
 
     static constexpr int IdleTimeoutTicks = 400; // IdleCount after Execute; closes at 1 (399 s)
     static constexpr int IdlePeriodMs = 1000;
+    static constexpr int ConnectTimeoutSeconds = 15;
 
     explicit TDMDB(QObject *parent = nullptr);
     ~TDMDB() override;

@@ -129,6 +129,15 @@ TEST_F(DbModule, ParametersResolveWithConnectStringWinning)
         EXPECT_EQ(r.port, c.port) << c.connectString;
     }
     EXPECT_FALSE(m_db->IsConnected()) << "applying parameters never connects";
+
+    // Further pairs become driver options; a server that never answers is given up after a while.
+    TDbParams p;
+    p.Provider = QStringLiteral("PostgreSQL");
+    m_db->ApplyParams(p);
+    EXPECT_EQ(m_db->ResolvedParams().options, QStringLiteral("connect_timeout=15"));
+    p.ConnectString = QStringLiteral("sslmode=disable;Connect_Timeout=3");
+    m_db->ApplyParams(p);
+    EXPECT_EQ(m_db->ResolvedParams().options, QStringLiteral("sslmode=disable;Connect_Timeout=3"));
 }
 
 TEST_F(DbModule, EmbeddedDefaultCreatesItsFileAndTables)
