@@ -5,18 +5,22 @@
 # By default the terminals are simulated: a socat pseudo-terminal pair carries the demo's RTU line
 # (the workstation opens /tmp/quarvel-demo/ttyV0, the simulator serves ttyV1) and two simulators serve
 # the Modbus TCP stations on 127.0.0.1:15020 and :15021. They run in the background and stop when the
-# workstation exits. Their output goes to build/demo-root/log/.
+# workstation exits. Their output goes to build/demo-root/log/. Delete build/demo-root to start again
+# from the shipped demo.
 #
 # QUARVEL_REAL_TERMINALS=1 starts no simulator: the workstation polls the lines that
 # build/demo-root/Project/field.xml names (edit them on the field monitor's "Конфигурация" page).
 #
+# QUARVEL_BUILD_DIR names another build folder than build/ (the demo root then lies in it).
+#
 # Arguments are passed to the workstation, e.g. scripts/run.sh -Login:admin -Password:Tilda
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUARVEL_BUILD_DIR:-$here/build}"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh"
-bin="$here/build/bin"
-root="$here/build/demo-root"
+"$here/scripts/build.sh" "$build"
+bin="$build/bin"
+root="$build/demo-root"
 if [ ! -d "$root" ]; then
   mkdir -p "$root"
   cp -r "$here/examples/demo/." "$root/"
