@@ -13,10 +13,7 @@ if [ -x "$services" ]; then
   test_services_start
   trap test_services_stop EXIT
 fi
-cd "$here/build"
 rc=0
-ctest --output-on-failure --timeout 900 -j 2 "$@" || rc=$?
-
 # Fuzz targets of the configuration readers and the password decoder: a separate clang build with the
 # address and undefined-behaviour sanitizers, a fixed number of runs each (QUARVEL_SKIP_FUZZ=1 skips).
 if [ "${QUARVEL_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null 2>&1; then
@@ -29,4 +26,8 @@ if [ "${QUARVEL_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null 2>&1; the
     rc=1
   fi
 fi
+
+# The whole suite last, so that its summary closes the output.
+cd "$here/build"
+ctest --output-on-failure --timeout 900 -j 2 "$@" || rc=$?
 exit "$rc"
