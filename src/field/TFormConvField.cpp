@@ -105,6 +105,11 @@ void TFormConvField::buildMonitorPage()
     TreeViewMon->setHeaderHidden(true);
     TreeViewMon->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewMon->setMinimumWidth(120);
+    // The selected node stays marked while the operator works in the grid or another window.
+    QPalette treePalette = TreeViewMon->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        treePalette.setColor(QPalette::Inactive, role, treePalette.color(QPalette::Active, role));
+    TreeViewMon->setPalette(treePalette);
     GridMon = new TDrawGrid(SplitterMon);
     GridMon->setObjectName(QStringLiteral("GridMon"));
     GridMon->setColumnCount(2);
