@@ -4,7 +4,7 @@
 # Russian captions. The end-to-end test takes the picture once the values are live; here it runs on
 # the X platform of a virtual X server, so the picture is what that server shows.
 # Usage: scripts/screenshot-monitor.sh [build-dir]   (default: build)
-# Result: <build-dir>/screenshots/field-monitor.png
+# Result: <build-dir>/screenshots/field-monitor.png (and field-monitor-journals.png, the journal page)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"

@@ -199,6 +199,7 @@ void TFormConvField::buildJournalPage()
     GridJournalRead->setHorizontalHeaderLabels(
         {QStringLiteral("Терминал"), QStringLiteral("Чтение журнала"), QStringLiteral("Состояние")});
     GridJournalRead->verticalHeader()->hide();
+    GridJournalRead->verticalHeader()->setDefaultSectionSize(22);
     GridJournalRead->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridJournalRead->setSelectionMode(QAbstractItemView::NoSelection);
     GridJournalRead->setColumnWidth(0, 100);
@@ -210,7 +211,7 @@ void TFormConvField::buildJournalPage()
     GridJournal->verticalHeader()->hide();
     GridJournal->setSelectionMode(QAbstractItemView::ContiguousSelection);
     split->setStretchFactor(1, 1);
-    split->setSizes({90, 240});
+    split->setSizes({135, 195});
 
     auto *box = new QVBoxLayout(TabSheetJournal);
     box->setContentsMargins(0, 0, 0, 0);

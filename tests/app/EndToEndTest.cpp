@@ -30,6 +30,7 @@
 
 #include "TestUtil.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -171,11 +172,11 @@ void selectNode(TFormConvField &monitor, int rootIndex, int child = -1)
 }
 
 // The picture for people: under Xvfb (xcb) what the X server shows, offscreen the widget's own paint.
-void saveScreenshot(TFormConvField &monitor)
+void saveScreenshot(TFormConvField &monitor, const QString &name)
 {
     const QString folder = QDir(TestUtil::binDir()).filePath(QStringLiteral("../screenshots"));
     QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(QStringLiteral("field-monitor.png"));
+    const QString file = QDir(folder).filePath(name);
     QPixmap shot;
     if (QGuiApplication::platformName() == QLatin1String("xcb") && monitor.screen()) {
         // The server shows the last selection only once the window has been painted and flushed.
@@ -302,7 +303,7 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
         EXPECT_EQ(cell(monitor, 0, 7), QStringLiteral("Счетчик мл."));
         EXPECT_EQ(cell(monitor, 1, 7).toUInt(), field->Terms()->GetTerm(3)->Live().CounterLo);
         EXPECT_NE(cell(monitor, 1, 3), QString());
-        saveScreenshot(monitor);
+        saveScreenshot(monitor, QStringLiteral("field-monitor.png"));
 
         // The connection lines of the log: both stations and the RTU line.
         const QString log = monitor.LogLines().join(QLatin1Char('\n'));
@@ -364,6 +365,11 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
             << monitor.LogLines().join(QLatin1Char('\n')).toStdString();
         for (int t = 0; t < 5; ++t)
             EXPECT_EQ(state(t), QStringLiteral("прочитан")) << t;
+        // The journal of the RTU line's dravel-25 in the grid.
+        monitor.ComboBoxTermJournal->setCurrentIndex(3);
+        monitor.ButtonReadJournalClick();
+        EXPECT_EQ(monitor.GridJournal->rowCount(), 24);
+        saveScreenshot(monitor, QStringLiteral("field-monitor-journals.png"));
     }
     EXPECT_FALSE(TFormConvField::instance());
 }
