@@ -10,9 +10,11 @@
 #include "TDrawGrid.h"
 #include "TFieldClock.h"
 #include "TFormConvField.h"
+#include "TFrameSrConfig.h"
 #include "TJournal.h"
 #include "TMsgBox.h"
 #include "TSrConfigPaths.h"
+#include "TSrValueListEditor.h"
 #include "TVesPortCollection.h"
 #include "TVesPortMBRTU.h"
 #include "TVesPortMBTCP.h"
@@ -586,4 +588,27 @@ TEST(MonitorJournalTextTest, ExportLineOfTheReferenceRecord)
     bad.Flags = 0xDEADBEEF;
     EXPECT_EQ(MonitorJournalText::fileLine(12, bad),
               QStringLiteral("  12  2024-13-01/00          5         5      0       0 DEADBEEFh FAIL"));
+}
+
+// The configuration page edits the monitor's own field, under the names of the shipped tables.
+TEST_F(MonitorWindow, ConfigPageShowsTheFieldWithRussianNames)
+{
+    field().Ports()->Add(std::make_unique<TVesPortMBRTU>());
+    field().Terms()->Add(std::make_unique<TDravel25>());
+    addConv(1, 1, QStringLiteral("Подача"));
+    form->FrameSrConfig1->ShowObject(form->Field(), QStringLiteral("Field"));
+    QTreeWidget *tree = form->FrameSrConfig1->TreeView;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const QTreeWidgetItem *top = tree->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("Система сбора данных"));
+    EXPECT_EQ(childTexts(top), (QStringList{"Порты", "Терминалы", "Конвейеры"}));
+    EXPECT_EQ(childTexts(top->child(0)), (QStringList{"Порт 1 : Modbus RTU"}));
+    EXPECT_EQ(childTexts(top->child(1)), (QStringList{"Терминал 1 : dravel-25"}));
+    tree->setCurrentItem(top->child(1)->child(0));
+    form->FrameSrConfig1->TreeViewChange();
+    QStringList names;
+    for (int r = 0; r < form->FrameSrConfig1->Editor->rowCount(); ++r)
+        names << form->FrameSrConfig1->Editor->KeyTextAt(r);
+    EXPECT_TRUE(names.contains(QStringLiteral("Номер порта"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Глубина журнала, ч")));
 }
