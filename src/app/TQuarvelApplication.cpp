@@ -1,19 +1,10 @@
 #include "TQuarvelApplication.h"
 
 #include "InstanceChecker.h"
-#include "TDMDB.h"
-#include "TDataModuleArm.h"
-#include "TDataModuleReports.h"
-#include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
-#include "TFormAbout.h"
-#include "TFormBitMask.h"
-#include "TFormConvField.h"
-#include "TFormDbConnect.h"
 #include "TFormQuarvel.h"
-#include "TFormSelectItemClass.h"
-#include "TFormSrConfig.h"
 #include "TMsgBox.h"
+#include "TQuarvelModules.h"
 #include "TWinMessage.h"
 
 #include <QSocketNotifier>
@@ -93,34 +84,9 @@ int RunQuarvel(int argc, char **argv)
                      [] { PostWinMessage(TFormQuarvel::instance(), WM_QUERYENDSESSION); });
 
     {
-        // Creation order; each object runs its creation handler before the next exists.
-        auto mainWindow = std::make_unique<TFormQuarvel>();
-        auto monitor = std::make_unique<TFormConvField>();
-        auto saver = std::make_unique<TDataModuleSaver>();
-        auto arm = std::make_unique<TDataModuleArm>();
-        auto reports = std::make_unique<TDataModuleReports>();
-        auto db = std::make_unique<TDMDB>();
-        auto dbConnect = std::make_unique<TFormDbConnect>();
-        auto bitMask = std::make_unique<TFormBitMask>();
-        auto selectClass = std::make_unique<TFormSelectItemClass>();
-        auto srConfig = std::make_unique<TFormSrConfig>();
-        auto about = std::make_unique<TFormAbout>();
-        mainWindow->show();
-
+        TQuarvelModules modules;
+        modules.mainWindow->show();
         app.exec();
-
-        // Reverse order of creation.
-        about.reset();
-        srConfig.reset();
-        selectClass.reset();
-        bitMask.reset();
-        dbConnect.reset();
-        db.reset();
-        reports.reset();
-        arm.reset();
-        saver.reset();
-        monitor.reset();
-        mainWindow.reset();
     }
     return 0;
 }

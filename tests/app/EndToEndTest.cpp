@@ -26,6 +26,7 @@
 #include "TFormSelectItemClass.h"
 #include "TFormSrConfig.h"
 #include "TMsgBox.h"
+#include "TQuarvelModules.h"
 #include "TSrConfigPaths.h"
 
 #include "TestUtil.h"
@@ -112,52 +113,15 @@ private:
     QString m_name;
 };
 
-// The program's windows and modules in their creation order, destroyed in reverse.
-struct Workstation
+// The program's windows and modules in the program's own creation order, destroyed in reverse.
+struct Workstation : TQuarvelModules
 {
-    Workstation()
-    {
-        mainWindow = std::make_unique<TFormQuarvel>();
-        monitor = std::make_unique<TFormConvField>();
-        saver = std::make_unique<TDataModuleSaver>();
-        arm = std::make_unique<TDataModuleArm>();
-        reports = std::make_unique<TDataModuleReports>();
-        db = std::make_unique<TDMDB>();
-        dbConnect = std::make_unique<TFormDbConnect>();
-        bitMask = std::make_unique<TFormBitMask>();
-        selectClass = std::make_unique<TFormSelectItemClass>();
-        srConfig = std::make_unique<TFormSrConfig>();
-        about = std::make_unique<TFormAbout>();
-        mainWindow->show();
-    }
+    Workstation() { mainWindow->show(); }
     ~Workstation()
     {
         if (auto *field = monitor->Field())
             field->StopAcquisition();
-        about.reset();
-        srConfig.reset();
-        selectClass.reset();
-        bitMask.reset();
-        dbConnect.reset();
-        db.reset();
-        reports.reset();
-        arm.reset();
-        saver.reset();
-        monitor.reset();
-        mainWindow.reset();
     }
-
-    std::unique_ptr<TFormQuarvel> mainWindow;
-    std::unique_ptr<TFormConvField> monitor;
-    std::unique_ptr<TDataModuleSaver> saver;
-    std::unique_ptr<TDataModuleArm> arm;
-    std::unique_ptr<TDataModuleReports> reports;
-    std::unique_ptr<TDMDB> db;
-    std::unique_ptr<TFormDbConnect> dbConnect;
-    std::unique_ptr<TFormBitMask> bitMask;
-    std::unique_ptr<TFormSelectItemClass> selectClass;
-    std::unique_ptr<TFormSrConfig> srConfig;
-    std::unique_ptr<TFormAbout> about;
 };
 
 QString cell(const TFormConvField &monitor, int col, int row)

@@ -1,0 +1,43 @@
+#include "TQuarvelModules.h"
+
+#include "TDMDB.h"
+#include "TDataModuleArm.h"
+#include "TDataModuleReports.h"
+#include "TDataModuleSaver.h"
+#include "TFormAbout.h"
+#include "TFormBitMask.h"
+#include "TFormConvField.h"
+#include "TFormDbConnect.h"
+#include "TFormQuarvel.h"
+#include "TFormSelectItemClass.h"
+#include "TFormSrConfig.h"
+
+TQuarvelModules::TQuarvelModules()
+{
+    mainWindow = std::make_unique<TFormQuarvel>();
+    monitor = std::make_unique<TFormConvField>();
+    saver = std::make_unique<TDataModuleSaver>();
+    arm = std::make_unique<TDataModuleArm>();
+    reports = std::make_unique<TDataModuleReports>();
+    db = std::make_unique<TDMDB>();
+    dbConnect = std::make_unique<TFormDbConnect>();
+    bitMask = std::make_unique<TFormBitMask>();
+    selectClass = std::make_unique<TFormSelectItemClass>();
+    srConfig = std::make_unique<TFormSrConfig>();
+    about = std::make_unique<TFormAbout>();
+}
+
+TQuarvelModules::~TQuarvelModules()
+{
+    about.reset();
+    srConfig.reset();
+    selectClass.reset();
+    bitMask.reset();
+    dbConnect.reset();
+    db.reset();
+    reports.reset();
+    arm.reset();
+    saver.reset();
+    monitor.reset(); // stops acquisition and frees the field
+    mainWindow.reset();
+}
