@@ -43,7 +43,11 @@ QLabel *centredLabel(QWidget *parent, const QString &text, const QString &hint, 
     l->setToolTip(hint);
     QFont f = l->font();
     f.setBold(true);
-    f.setPointSize(f.pointSize() + pointDelta);
+    // The application font may be sized in pixels (the settings' font Height), then pointSize() is -1.
+    if (f.pointSize() > 0)
+        f.setPointSize(f.pointSize() + pointDelta);
+    else if (f.pixelSize() > 0)
+        f.setPixelSize(f.pixelSize() + pointDelta * 4 / 3);
     l->setFont(f);
     return l;
 }
