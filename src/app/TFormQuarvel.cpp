@@ -5,6 +5,7 @@
 #include "TArmTabCollection.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
+#include "TConvView.h"
 #include "TConveyerCollection.h"
 #include "TDMDB.h"
 #include "TDataModuleArm.h"
@@ -18,6 +19,7 @@
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
+#include "TPlantViewCollection.h"
 #include "TSheduler.h"
 #include "TSpaceSetup.h"
 #include "TSrConfigPaths.h"
@@ -528,7 +530,34 @@ void TFormQuarvel::ApplyRights()
     MenuItemConvDb->setEnabled(dbRight);
 }
 
-void TFormQuarvel::FillAnalysisLists() {}
+void TFormQuarvel::FillAnalysisLists()
+{
+    PanelPlantTitle->setText(m_reportPlant->Title());
+    PanelConvsTitle->setText(m_reportPlant->Title());
+    CheckListBoxViews->clear();
+    CheckListBoxConvs->clear();
+    const TPlantViewCollection *views = m_reportPlant->Conveyers();
+    for (int i = 0; i < views->Count(); ++i) {
+        const TPlantView *view = views->ViewAt(i);
+        if (!view)
+            continue;
+        const QString text = view->Title() + QStringLiteral(" / ") + view->Product();
+        // Entry i stands for view i: the reports filter views by these check marks.
+        auto *entry = new QListWidgetItem(text, CheckListBoxViews);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Unchecked);
+        if (dynamic_cast<const TConvView *>(view)) {
+            auto *conv = new QListWidgetItem(text, CheckListBoxConvs);
+            conv->setFlags(conv->flags() | Qt::ItemIsUserCheckable);
+            conv->setCheckState(Qt::Unchecked);
+            conv->setData(Qt::UserRole, i + 1); // the view's Vid
+        }
+    }
+    if (CheckListBoxConvs->count() > 0) {
+        CheckListBoxConvs->item(0)->setCheckState(Qt::Checked);
+        CheckListBoxConvs->setCurrentRow(0);
+    }
+}
 
 void TFormQuarvel::MenuItemLoginClick()
 {

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,4 +131,25 @@ TEST_F(MainWindowTest, CaptionMenuAndRightsWithoutOperator)
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 800);
     shot.save(QDir(TestUtil::binDir()).filePath(QStringLiteral("main-window.png")));
+}
+
+TEST_F(MainWindowTest, AnalysisListsShowTheReportPlantsViews)
+{
+    // The demo plant: five conveyor views and one summator.
+    const QString demo = TestUtil::sourceDir() + QStringLiteral("/examples/demo/Project/plant.xml");
+    ASSERT_TRUE(
+        TestUtil::writeFile(dir.filePath(QStringLiteral("Project/plant.xml")), TestUtil::readFile(demo)));
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    EXPECT_FALSE(window.PanelPlantTitle->text().isEmpty());
+    EXPECT_EQ(window.PanelConvsTitle->text(), window.PanelPlantTitle->text());
+    ASSERT_EQ(window.CheckListBoxViews->count(), 6);
+    ASSERT_EQ(window.CheckListBoxConvs->count(), 5);
+    EXPECT_TRUE(window.CheckListBoxViews->item(0)->text().contains(QStringLiteral(" / ")));
+    for (int i = 0; i < window.CheckListBoxViews->count(); ++i)
+        EXPECT_EQ(window.CheckListBoxViews->item(i)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.CheckListBoxConvs->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(window.CheckListBoxConvs->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.CheckListBoxConvs->currentRow(), 0);
 }
