@@ -5,7 +5,8 @@
 class QTabWidget;
 class TConvPlant;
 
-// Workspace tabs loaded from arm.xml. Placeholder: holds no tabs.
+// Workspace tabs loaded from arm.xml. The tabs themselves are not built yet: holds none, but the refresh
+// tick already brings the plant up to date.
 class TArmTabCollection
 {
 public:

@@ -26,6 +26,8 @@
 #include "TFormSelectItemClass.h"
 #include "TFormSrConfig.h"
 #include "TMsgBox.h"
+#include "TConvPlant.h"
+#include "TPlantView.h"
 #include "TQuarvelModules.h"
 #include "TSrConfigPaths.h"
 
@@ -268,6 +270,14 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
         EXPECT_EQ(cell(monitor, 1, 7).toUInt(), field->Terms()->GetTerm(3)->Live().CounterLo);
         EXPECT_NE(cell(monitor, 1, 3), QString());
         saveScreenshot(monitor, QStringLiteral("field-monitor.png"));
+
+        // The refresh tick carries the live values on into the workspace plant's conveyor views.
+        ASSERT_TRUE(TestUtil::waitFor(
+            [&] {
+                const TPlantView *view = ws.mainWindow->Plant()->ViewByVid(1);
+                return view && view->Live.IsValid();
+            },
+            5000));
 
         // The connection lines of the log: both stations and the RTU line.
         const QString log = monitor.LogLines().join(QLatin1Char('\n'));
