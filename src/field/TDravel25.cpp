@@ -58,8 +58,8 @@ void TDravel25::BuildRequests()
         auto reader = std::make_unique<MultiReader>(Address());
         reader->Configure(4, HourStart, HourCount, true);
         reader->SetErrorLimit(ErrorCount());
-        reader->setActive(Enabled());
         m_statReader = KeepRequest(std::move(reader));
+        applyStatReader();
     }
 
     m_timeSync = nullptr;
@@ -103,8 +103,17 @@ void TDravel25::ApplyEnabled()
 {
     if (m_term)
         m_term->setActive(Enabled());
-    if (m_statReader)
-        m_statReader->setActive(Enabled());
+    applyStatReader();
+}
+
+void TDravel25::applyStatReader()
+{
+    if (!m_statReader)
+        return;
+    // A reader comes back to life after every port failure or bus stop (active := repeat); without
+    // repeat a disabled terminal's statistics stay unpolled until it is enabled again.
+    m_statReader->setRepeat(Enabled());
+    m_statReader->setActive(Enabled());
 }
 
 THourStat TDravel25::DecodeHour(const std::array<std::uint16_t, HourCount> &regs)

@@ -51,6 +51,8 @@ public:
     static THourStat DecodeHour(const std::array<std::uint16_t, HourCount> &r);
 
 private:
+    void applyStatReader();
+
     int m_journalSize = 72;
     int m_reducedSize = 3;
     bool m_syncTime = true;

@@ -193,6 +193,16 @@ TEST(Dravel25Driver, StatModeChoosesWhereTheHourComesFrom)
         answer(*stat, readAnswer(1, 4, hourOnly));
         d.term.ReadValues();
         EXPECT_EQ(d.term.HourStat().FCounter, 1234567u);
+
+        // A disabled terminal stays unpolled through port failures; enabled, it is polled again.
+        d.term.SetEnabled(false);
+        EXPECT_FALSE(stat->isActive());
+        stat->OnBusEvent(VesReq::beBusDown);
+        EXPECT_FALSE(stat->isActive()) << "a port failure must not wake a disabled terminal's reader";
+        d.term.SetEnabled(true);
+        EXPECT_TRUE(stat->isActive());
+        stat->OnBusEvent(VesReq::beBusDown);
+        EXPECT_TRUE(stat->isActive());
     }
     {
         Built<TDravel25> d;
