@@ -21,8 +21,11 @@ TOperator *TStaff::AddAdministrator()
         rights = 15;
     TOperator *admin = add();
     admin->SetName(QStringLiteral("Администратор"));
-    admin->SetLogin(TInstallSecrets::value(QStringLiteral("AdminLogin"), QStringLiteral("admin")));
-    admin->SetPassword(TInstallSecrets::value(QStringLiteral("AdminPassword"), QStringLiteral("Tilda")));
+    // The login dialog drops blanks around what is typed, so blanks around an override (as in
+    // "AdminPassword = secret") would lock the administrator out for good.
+    admin->SetLogin(TInstallSecrets::value(QStringLiteral("AdminLogin"), QStringLiteral("admin")).trimmed());
+    admin->SetPassword(
+        TInstallSecrets::value(QStringLiteral("AdminPassword"), QStringLiteral("Tilda")).trimmed());
     admin->SetRights(rights);
     // Matches even when built while a file is being read.
     admin->SetChecksum(TOperator::CheckValue(admin->Name(), admin->Login(), rights));

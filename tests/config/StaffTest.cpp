@@ -174,6 +174,14 @@ TEST(StaffTest, InstallationOverridesAdministratorAndKey)
         EXPECT_EQ(staff.CurrentRights(), 31u);
         EXPECT_NE(TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1), builtInCheck);
     }
+    // Blanks around the values, as in "Name = value", are no part of them.
+    ASSERT_TRUE(TestUtil::writeFile(path, "AdminLogin = chief\r\nAdminPassword =  S3cret \r\n"));
+    TInstallSecrets::reload();
+    {
+        TStaff staff;
+        EXPECT_TRUE(staff.TryLogin(QStringLiteral("chief"), QStringLiteral("S3cret")));
+        EXPECT_EQ(staff.CurrentRights(), 15u);
+    }
     // A key that is not 16 hex digits is ignored.
     ASSERT_TRUE(TestUtil::writeFile(path, "StaffKey=01020304050607zz\nAdminRights=many\n"));
     TInstallSecrets::reload();
