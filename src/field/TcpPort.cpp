@@ -42,7 +42,8 @@ void TcpPort::SetParameters(const QString &address, int port, bool noDelay)
         if (parsed.setAddress(address.trimmed()) && parsed.protocol() == QAbstractSocket::IPv4Protocol)
             m_ipv4 = parsed.toIPv4Address();
     }
-    if (port > 0)
+    // A number beyond 65535 would be cut to 16 bits on the wire and reach some other service.
+    if (port > 0 && port <= 0xFFFF)
         m_port = port;
     m_noDelay = noDelay;
 }
@@ -97,6 +98,9 @@ int TcpPort::Open()
         m_ticks = 0;
         return vrPending;
     }
+    // The pending error of the socket is read along with its writability, so a refused connection is
+    // reported with its error at once instead of being waited out to the connect limit as if nobody
+    // answered; the bus waits its usual 200 ticks either way.
     pollfd p{m_socket, POLLOUT, 0};
     const int ready = ::poll(&p, 1, 0);
     int error = 0;

@@ -23,7 +23,7 @@ public:
     void Close() override;
 
     // Take effect at the next connection: a non-empty dotted-decimal address replaces the address,
-    // a port above 0 the port; the no-delay switch is always taken.
+    // a port from 1 to 65535 the port; the no-delay switch is always taken.
     void SetParameters(const QString &address, int port, bool noDelay);
     // The limit becomes ms / 30 ticks for ms of at least 30 (at most 30000 ms counts); smaller values
     // keep it.

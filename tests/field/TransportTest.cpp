@@ -160,6 +160,10 @@ TEST(TcpPort, ParametersKeepWhatIsNotGiven)
     EXPECT_FALSE(p.noDelay());
     p.SetParameters(QStringLiteral("plc.local"), -1, false);
     EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502")) << "not a dotted IPv4 address";
+    p.SetParameters(QString(), 70000, false);
+    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502")) << "no such TCP port";
+    p.SetParameters(QString(), 65535, false);
+    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:65535"));
 }
 
 TEST(TcpPort, ConnectsAndCloses)
