@@ -88,7 +88,8 @@ _quarvel_fb_start() {
     [ -e "$sys/$f" ] && ln -s "$sys/$f" "$dir/$f"
   done
   port="$(_quarvel_free_port)"
-  pw=masterkey
+  # A fresh SYSDBA password per run, as for PostgreSQL: nothing else on the machine can log in.
+  pw="$(_quarvel_secret)"
   cat >"$dir/firebird.conf" <<EOF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
