@@ -141,9 +141,13 @@ void TDMDB::ApplyParams(const TDbParams &params)
             c.database = ConfigPath(QStringLiteral("ConvStat.db"));
         else if (c.database != QLatin1String(":memory:") && QFileInfo(c.database).isRelative())
             c.database = ConfigPath(c.database);
-    } else if (c.driver == QLatin1String("QODBC")) {
+    }
+    // The ODBC string built below for SQL Server is the driver's business, not the operator's.
+    c.shownDatabase = c.database;
+    if (c.driver == QLatin1String("QODBC")) {
         if (odbcString) {
             c.database = params.ConnectString;
+            c.shownDatabase = c.database;
             options.clear();
         } else if (c.provider.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0 &&
                    !c.database.contains(QLatin1Char('='))) {
@@ -181,7 +185,7 @@ void TDMDB::ApplyParams(const TDbParams &params)
 QString TDMDB::ConnectionText() const
 {
     const QString server = TConnectString::MaskPasswords(m_conn.host);
-    const QString database = TConnectString::MaskPasswords(m_conn.database);
+    const QString database = TConnectString::MaskPasswords(m_conn.shownDatabase);
     QString text = QStringLiteral("Подключение к базе данных ") + server;
     if (!server.isEmpty())
         text += QLatin1Char('.');

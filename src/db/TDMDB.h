@@ -46,6 +46,7 @@ public:
         QString user;
         QString password;
         QString options; // further ConnectString pairs, as driver connect options
+        QString shownDatabase; // the database as the log line names it
         int port = -1;
     };
 

@@ -448,5 +448,12 @@ TEST_F(DbModule, ConnectionTextLeavesOutTheDotWithoutServer)
     p.Host.clear();
     m_db->ApplyParams(p);
     EXPECT_EQ(m_db->ConnectionText(), QStringLiteral("Подключение к базе данных /data/conv.fdb"));
+    // SQL Server goes through an ODBC string of its own making; the line still names server and database.
+    p.Provider = QStringLiteral("SQL Server");
+    p.Host = QStringLiteral("mssql");
+    p.Db = QStringLiteral("convstat");
+    m_db->ApplyParams(p);
+    EXPECT_TRUE(m_db->ResolvedParams().database.startsWith(QStringLiteral("DRIVER=")));
+    EXPECT_EQ(m_db->ConnectionText(), QStringLiteral("Подключение к базе данных mssql.convstat"));
 }
 } // namespace
