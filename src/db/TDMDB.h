@@ -45,7 +45,7 @@ public:
         QString database;
         QString user;
         QString password;
-        QString options; // further ConnectString pairs, as driver connect options
+        QString options;       // further ConnectString pairs, as driver connect options
         QString shownDatabase; // the database as the log line names it
         int port = -1;
     };
