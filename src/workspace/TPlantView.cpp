@@ -82,6 +82,9 @@ void TPlantView::PrepareHours(TDateTime start, int count)
 {
     Hour.Clear();
     Total.Clear();
+    // An index into the old list means nothing in the new one; a view that is no longer bound would
+    // otherwise keep marking an hour of another shift as the current one.
+    CurrentIndex = 0;
     Hours.assign(static_cast<std::size_t>(std::max(count, 0)), THourStat());
     for (int i = 0; i < count; ++i)
         SetKey(Hours[static_cast<std::size_t>(i)], start + i * SrDateTime::oneHour);

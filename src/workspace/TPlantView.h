@@ -39,7 +39,8 @@ public:
     int StoreHour(const THourStat &rec);
     // Text of one value of rec (param 1 Summ, 2 Stopped, 3 Worked) with this view's Format.
     QString HourText(const THourStat &rec, int param) const;
-    // Clears Hour and Total and gives Hours count cleared entries keyed with the hours from start on.
+    // Clears Hour, Total and CurrentIndex and gives Hours count cleared entries keyed with the hours
+    // from start on.
     void PrepareHours(TDateTime start, int count);
 
     static bool SameKey(const THourStat &a, const THourStat &b);

@@ -202,6 +202,22 @@ TEST_F(PlantModelTest, CurrentIndexFollowsTheHour)
     EXPECT_EQ(conv->HourText(conv->Total, 1), QStringLiteral("4,00"));
 }
 
+// A view whose conveyor went away keeps its shift, but a newly keyed shift has no current entry.
+TEST_F(PlantModelTest, NewShiftDropsTheCurrentEntryOfAnUnboundView)
+{
+    plant.PrepareHours(SrDateTime::encodeDate(2024, 3, 10) + 20 * SrDateTime::oneHour, 12);
+    bind();
+    plant.UpdateLive();
+    TPlantView *conv = view(1);
+    ASSERT_EQ(conv->CurrentIndex, 3);
+    plant.BindTo({});
+    plant.UpdateLive();
+    EXPECT_EQ(conv->CurrentIndex, 3);
+    plant.PrepareHours(SrDateTime::encodeDate(2024, 3, 9) + 20 * SrDateTime::oneHour, 12);
+    plant.UpdateLive();
+    EXPECT_EQ(conv->CurrentIndex, 0);
+}
+
 TEST_F(PlantModelTest, NumeratorLossInvalidatesCurrentEntrySameTick)
 {
     TSummView *s = addSumm({{1, 1}});
