@@ -46,6 +46,11 @@ qint64 ComPort::bytesWaiting() const
     return isOpen() ? m_serial->bytesAvailable() : 0;
 }
 
+qint64 ComPort::bytesUnsent() const
+{
+    return isOpen() ? m_serial->bytesToWrite() : 0;
+}
+
 QString ComPort::label() const
 {
     if (!m_device.isEmpty())
@@ -138,10 +143,13 @@ bool ComPort::Write(const std::uint8_t *data, int size)
     const qint64 written = m_serial->write(reinterpret_cast<const char *>(data), size);
     if (written < 0)
         return false;
-    if (written < size)
-        m_serial->clear(QSerialPort::Output);
-    // Hands the bytes to the driver now instead of at the next turn of the event loop.
+    // Hands the bytes to the driver now instead of at the next turn of the event loop. The serial
+    // object takes every byte into its own buffer, so a short write shows as bytes the driver did not
+    // take: they are discarded, or they would go out later in the middle of another exchange and pile
+    // up for as long as the line is stuck.
     m_serial->flush();
+    if (written < size || m_serial->bytesToWrite() > 0)
+        m_serial->clear(QSerialPort::Output);
     const auto error = m_serial->error();
     return error != QSerialPort::WriteError && error != QSerialPort::ResourceError;
 }

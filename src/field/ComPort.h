@@ -36,6 +36,8 @@ public:
     bool isOpen() const;
     // Bytes received and not yet read (for the field monitor and tests).
     qint64 bytesWaiting() const;
+    // Bytes of the last write that the line has not taken yet (0 after a short write).
+    qint64 bytesUnsent() const;
 
     // Device of COM port n. Replaceable so that tests can lay out their own pseudo-terminals.
     using DeviceNaming = std::function<QString(int comNo)>;

@@ -118,6 +118,26 @@ TEST(ComPort, ParametersTakeEffectAtTheNextOpen)
     EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 4800")));
 }
 
+TEST(ComPort, ShortWriteDiscardsWhatTheLineDidNotTake)
+{
+    struct Writer : ComPort
+    {
+        using ComPort::ComPort;
+        using ComPort::Write;
+    };
+    FieldTest::PtyPair pty; // nobody reads the far end: the line fills up
+    ASSERT_TRUE(pty.ok());
+    Writer port(0, 19200, pty.a());
+    ASSERT_EQ(port.Open(), vrDone);
+    const QByteArray frame(1000, '\x55');
+    // Far more than the buffers of the terminal pair and socat hold.
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(port.Write(reinterpret_cast<const std::uint8_t *>(frame.constData()), frame.size()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(port.bytesUnsent(), 0) << "write " << i << ": bytes the line did not take stay queued";
+    }
+}
+
 TEST(RtuAndTcpPorts, TimeoutConversions)
 {
     MbRtuPort rtu(1, 19200);
