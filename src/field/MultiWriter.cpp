@@ -7,7 +7,8 @@ void MultiWriter::SetData(const void *data, int start, int count)
 {
     if (count <= 0 || !data)
         return;
-    const int bytes = std::min(count * 2, MaxBytes);
+    // Limited before doubling: a huge count would overflow into a negative size.
+    const int bytes = std::min(count, MaxBytes / 2) * 2;
     std::memcpy(m_data.data(), data, static_cast<std::size_t>(bytes));
     m_start = start;
     m_count = bytes / 2;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -189,6 +190,8 @@ TEST(MultiWriter, FrameAndOneShot)
     w.SetData(many.data(), 0, 200);
     EXPECT_EQ(w.count(), 128);
     EXPECT_EQ(request(w).size(), 7u + 256u);
+    w.SetData(many.data(), 0, std::numeric_limits<int>::max());
+    EXPECT_EQ(w.count(), 128) << "a count beyond any frame is cut, not overflowed";
     w.OnBusEvent(VesReq::beBusDown);
     EXPECT_FALSE(w.isActive());
 }
