@@ -29,9 +29,11 @@ fi
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-# The Firebird package asks for the SYSDBA password; the tests start their own server with this value.
+# The Firebird package asks for the SYSDBA password of the distribution's own server, which stays
+# disabled (the tests start private servers with passwords of their own): answer with a random one.
+fb_password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)"
 echo "firebird3.0-server shared/firebird/enabled boolean false" | $SUDO debconf-set-selections
-echo "firebird3.0-server shared/firebird/sysdba_password/first_install password masterkey" | $SUDO debconf-set-selections
+echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $fb_password" | $SUDO debconf-set-selections
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 # The distribution's own services are not used: tests start private instances on loopback.
