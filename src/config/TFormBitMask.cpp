@@ -1,5 +1,7 @@
 #include "TFormBitMask.h"
 
+#include "SrDialogButtons.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -36,16 +38,7 @@ TFormBitMask::TFormBitMask(QWidget *parent) : QDialog(parent)
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, QStringLiteral("OK"), &ButtonOk, &ButtonCancel);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,7 @@
 #include "TFormSelectItemClass.h"
 
+#include "SrDialogButtons.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -29,16 +31,7 @@ TFormSelectItemClass::TFormSelectItemClass(QWidget *parent) : QDialog(parent)
     ListBoxType->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(ListBoxType);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, QStringLiteral("Ok"), &ButtonOk, &ButtonCancel);
 
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
         if (ListBoxType->currentRow() >= 0 && !ListBoxType->selectedItems().isEmpty())
