@@ -264,6 +264,18 @@ void bareInsertNewRows(benchmark::State &state, BenchEnv *benv)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Times one saver tick per iteration over a queue refilled with records untimed.
+void timeSaverTicks(benchmark::State &state, BenchRun &env, int records)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillQueue(records);
+        state.ResumeTiming();
+        env.saverTick();
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
 void saverExistingRows(benchmark::State &state, BenchEnv *benv)
 {
     BenchRun run(*benv);
@@ -271,13 +283,7 @@ void saverExistingRows(benchmark::State &state, BenchEnv *benv)
     env->clearTable();
     fillQueue(kBatch);
     env->saverTick();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fillQueue(kBatch);
-        state.ResumeTiming();
-        env->saverTick();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    timeSaverTicks(state, *env, kBatch);
 }
 
 void saverOneHour(benchmark::State &state, BenchEnv *benv)
@@ -285,13 +291,7 @@ void saverOneHour(benchmark::State &state, BenchEnv *benv)
     BenchRun run(*benv);
     BenchRun *env = &run;
     env->clearTable();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fillQueue(kConveyors);
-        state.ResumeTiming();
-        env->saverTick();
-    }
-    state.SetItemsProcessed(state.iterations() * kConveyors);
+    timeSaverTicks(state, *env, kConveyors);
 }
 // The same back-fill with the saver's default time budget per tick: the longest tick is the longest
 // time the GUI thread is held.
