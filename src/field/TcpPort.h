@@ -6,11 +6,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
 
 // A TCP client connection to an IPv4 address on a non-blocking socket of the system. Connecting is
-// split into one check per tick; sending and receiving never wait. The socket is polled by the bus
-// itself, not watched by the event loop: with dozens of buses the loop would otherwise wake for every
-// answer.
+// split into one check per tick; sending and receiving never wait. Paced by ticks, the socket is
+// polled by the bus itself, not watched by the event loop. An event-driven port has the loop watch
+// the connected socket for reading, so that an answer is taken the moment it arrives.
 class TcpPort : public VesPort
 {
 public:
@@ -43,11 +46,13 @@ protected:
     bool socketValid() const { return m_socket >= 0; }
     // Bytes handed to the system, or negative when the connection cannot take them.
     qint64 Send(const std::uint8_t *data, int size);
-    // Bytes read; 0 when nothing has arrived or the peer has closed; negative on error.
+    // Bytes read; 0 when nothing has arrived or the peer has closed; negative on error. A closed
+    // peer also stops the read notifications, which would otherwise fire without end.
     qint64 Receive(std::uint8_t *place, int room);
 
 private:
     void closeSocket();
+    void watchSocket();
 
     int m_socket = -1;
     std::uint32_t m_ipv4 = 0x7F000001u;
@@ -56,4 +61,5 @@ private:
     int m_connectLimit = AcqTiming::MsToTicks(5000);
     int m_ticks = 0;
     bool m_connecting = false;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
