@@ -164,7 +164,7 @@ void VesBus::proceed()
         }
         m_state = bsSending;
         m_port->Reset();
-        m_answerEnd = Clock::now();
+        m_answerEnd = Clock::time_point{}; // a line just opened owes no silence
     }
 
     bool sentNow = false;

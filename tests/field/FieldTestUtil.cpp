@@ -101,6 +101,16 @@ QString termsimPath()
     return TestUtil::binDir() + QStringLiteral("/termsim");
 }
 
+QString linetimingPath()
+{
+    return TestUtil::binDir() + QStringLiteral("/linetiming");
+}
+
+bool tickPacing()
+{
+    return qEnvironmentVariableIntValue("QUARVEL_TEST_TICK_PACING") == 1;
+}
+
 QString systemPython()
 {
     return QStringLiteral("/usr/bin/python3");

@@ -50,6 +50,11 @@ QString termsimPath();
 // Debian's own interpreter: the pymodbus package is installed for it, not for others on PATH.
 QString systemPython();
 QString pymodbusSlaveScript();
+// linetiming from the build tree.
+QString linetimingPath();
+// Pacing of the ports that peer and end-to-end tests set up: event-driven unless the environment
+// variable QUARVEL_TEST_TICK_PACING is 1, so that ctest runs the same tests under both pacings.
+bool tickPacing();
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int freeTcpPort();
 
