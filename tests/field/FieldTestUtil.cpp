@@ -4,7 +4,9 @@
 #include "VesLog.h"
 
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -99,6 +101,22 @@ QString Peer::output() const
 QString termsimPath()
 {
     return TestUtil::binDir() + QStringLiteral("/termsim");
+}
+
+bool runLoopUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    if (pred())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pred())
+            loop.quit();
+    });
+    check.start(20);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return pred();
 }
 
 QString linetimingPath()

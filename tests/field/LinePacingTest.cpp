@@ -105,7 +105,7 @@ TEST(RtuLineTiming, AnswersEndAtOnceAndTheSilenceIsKept)
     bus.Start();
     ASSERT_TRUE(bus.eventDriven());
     Ticker ticker(bus);
-    ASSERT_TRUE(TestUtil::waitFor([&] { return a.good + b.good >= 20; }, 10000))
+    ASSERT_TRUE(FieldTest::runLoopUntil([&] { return a.good + b.good >= 20; }, 10000))
         << a.good << " " << b.good << " " << a.bad << " " << b.bad;
     ticker.timer.stop();
     bus.Stop();
@@ -155,7 +155,7 @@ TEST_P(LateTerminal, HealthyTerminalsKeepTheirRateAndValues)
     bus.Start();
     Ticker ticker(bus);
     // Long enough for several late answers to land in the third terminal's window.
-    ASSERT_TRUE(TestUtil::waitFor([&] { return readers[1]->bad >= 5; }, 15000));
+    ASSERT_TRUE(FieldTest::runLoopUntil([&] { return readers[1]->bad >= 5; }, 15000));
     ticker.timer.stop();
 
     const int rounds = readers[1]->bad;
