@@ -1,10 +1,9 @@
 #include "VesBus.h"
 
 #include "AcqTiming.h"
+#include "BusWakeTimer.h"
 #include "VesPort.h"
 #include "VesReq.h"
-
-#include <QTimer>
 
 #include <algorithm>
 
@@ -45,10 +44,7 @@ void VesBus::Start()
     m_event = m_port->eventDriven();
     if (m_event) {
         if (!m_sendTimer) {
-            m_sendTimer = std::make_unique<QTimer>();
-            m_sendTimer->setSingleShot(true);
-            m_sendTimer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(m_sendTimer.get(), &QTimer::timeout, m_sendTimer.get(), [this] {
+            m_sendTimer = std::make_unique<BusWakeTimer>([this] {
                 if (m_state == bsSending && m_wait == 0)
                     proceed();
             });
@@ -132,10 +128,7 @@ bool VesBus::sendDue(const VesReq *req)
                                 std::chrono::microseconds(spacing));
     if (now >= due)
         return true;
-    // The timer counts whole milliseconds: rounding up keeps the silence, at the price of at most one
-    // millisecond.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now);
-    m_sendTimer->start(ms);
+    m_sendTimer->start(due - now);
     return false;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-class QTimer;
+class BusWakeTimer;
 class VesPort;
 class VesReq;
 
@@ -96,7 +96,7 @@ private:
 
     // Event-driven pacing.
     bool m_event = false;
-    std::unique_ptr<QTimer> m_sendTimer;
+    std::unique_ptr<BusWakeTimer> m_sendTimer;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // the port's handler outlives no bus
     Clock::time_point m_answerEnd{};
     Clock::time_point m_sentAt{};

@@ -416,6 +416,30 @@ TEST_F(EventBus, StoppedBusIgnoresArrivals)
     EXPECT_EQ(port.sentLengths.size(), 1u);
 }
 
+TEST_F(EventBus, TrafficCountsRequestsPerSecond)
+{
+    CountingReq *r = add(1);
+    bus.Start();
+    bus.SampleTraffic(); // opens the first period
+    EXPECT_FALSE(bus.traffic().sampled);
+    bus.Step();
+    for (int i = 0; i < 10; ++i) {
+        port.collectResults = {vrDone};
+        port.announce();
+    }
+    ASSERT_EQ(r->handled, 10);
+    TestUtil::waitFor([] { return false; }, 100);
+    bus.SampleTraffic();
+    const VesBus::Traffic t = bus.traffic();
+    EXPECT_EQ(bus.transactions(), 10u);
+    EXPECT_TRUE(t.sampled);
+    EXPECT_TRUE(t.turnaround);
+    EXPECT_GT(t.rate, 0.0);
+    EXPECT_LE(t.rate, 100.0) << "10 requests in at least 0.1 s";
+    bus.SampleTraffic();
+    EXPECT_EQ(bus.traffic().rate, 0.0) << "a period without requests";
+}
+
 // ---- the answer timing on a real RTU port ----
 
 namespace {
