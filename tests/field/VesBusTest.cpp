@@ -33,6 +33,7 @@ public:
     std::deque<int> collectResults; // empty: not complete yet
     int collects = 0;
     int silenceUs = 0, spacingUs = 0;
+    int answerLength = 0; // length of an answer that Collect completes
     std::vector<std::chrono::steady_clock::time_point> sentAt;
 
     void announce() { notifyReady(); }
@@ -45,6 +46,8 @@ public:
         collectResults.pop_front();
         if (r != vrPending)
             waiting = false;
+        if (r == vrDone)
+            m_length = answerLength;
         return r;
     }
     int SilenceUs() const override { return silenceUs; }
@@ -419,6 +422,7 @@ TEST_F(EventBus, StoppedBusIgnoresArrivals)
 TEST_F(EventBus, TrafficCountsRequestsPerSecond)
 {
     CountingReq *r = add(1);
+    port.answerLength = 5;
     bus.Start();
     bus.SampleTraffic(); // opens the first period
     EXPECT_FALSE(bus.traffic().sampled);
