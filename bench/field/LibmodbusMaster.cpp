@@ -86,11 +86,14 @@ int main(int argc, char **argv)
     for (int c = 0; c < (o.rtu.empty() ? o.connections : 1); ++c) {
         modbus_t *ctx = o.rtu.empty() ? modbus_new_tcp("127.0.0.1", o.tcp)
                                       : modbus_new_rtu(o.rtu.c_str(), o.baud, 'N', 8, 1);
+        // The response time-out also bounds the connect; 64 connections at once need more than the
+        // default half second.
+        if (ctx)
+            modbus_set_response_timeout(ctx, 2, 0);
         if (!ctx || modbus_connect(ctx) != 0) {
             std::fprintf(stderr, "libmodbus_master: connect: %s\n", modbus_strerror(errno));
             return 1;
         }
-        modbus_set_response_timeout(ctx, 1, 0);
         contexts.push_back(ctx);
     }
 
