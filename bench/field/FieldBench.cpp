@@ -14,10 +14,10 @@
 
 #include "AcqTiming.h"
 #include "MultiReader.h"
-#include "TJournal25.h"
 #include "TConvField.h"
 #include "TConvTermCollection.h"
 #include "TDravel.h"
+#include "TJournal25.h"
 #include "TVesPortCollection.h"
 #include "TVesPortMBRTU.h"
 #include "TVesPortMBTCP.h"
@@ -271,8 +271,8 @@ LibmodbusResult runLibmodbus(const QStringList &args, int seconds)
     if (!p.waitForFinished((seconds + 30) * 1000))
         return r;
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression re(
-        QStringLiteral(R"(failed (\d+) journals (\d+) seconds ([\d.]+) rate ([\d.]+) cpu-us-per-tx ([\d.]+))"));
+    static const QRegularExpression re(QStringLiteral(
+        R"(failed (\d+) journals (\d+) seconds ([\d.]+) rate ([\d.]+) cpu-us-per-tx ([\d.]+))"));
     const auto m = re.match(out);
     if (!m.hasMatch())
         return r;
@@ -303,10 +303,10 @@ void printRates(const QString &line, double limit, const RunResult &events, cons
     else
         std::printf("  n/a");
     if (journal) {
-        auto perJournal = [](double seconds, long n) { return n > 0 ? seconds / n : 0.0; };
-        std::printf(" | s per journal: events %.2f, ticks %.2f, libmodbus %.2f",
-                    perJournal(events.seconds, events.journals), perJournal(ticks.seconds, ticks.journals),
-                    perJournal(lib.seconds, lib.journals));
+        // A full read is the index record and 72 hour records.
+        auto perJournal = [](double rate) { return rate > 0 ? 73.0 / rate : 0.0; };
+        std::printf(" | s per journal: events %.2f, ticks %.2f, libmodbus %.2f", perJournal(rate(events)),
+                    perJournal(rate(ticks)), perJournal(lib.rate));
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -374,9 +374,10 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption secondsOpt(QStringLiteral("seconds"), QStringLiteral("Measuring time per case."),
                                         QStringLiteral("s"), QStringLiteral("10"));
-    const QCommandLineOption casesOpt(QStringLiteral("cases"), QStringLiteral("Cases to run."), QStringLiteral("list"),
-                                      QStringLiteral("serial,tcp,load,inert"));
-    const QCommandLineOption baudsOpt(QStringLiteral("bauds"), QStringLiteral("Baud rates of the serial cases."),
+    const QCommandLineOption casesOpt(QStringLiteral("cases"), QStringLiteral("Cases to run."),
+                                      QStringLiteral("list"), QStringLiteral("serial,tcp,load,inert"));
+    const QCommandLineOption baudsOpt(QStringLiteral("bauds"),
+                                      QStringLiteral("Baud rates of the serial cases."),
                                       QStringLiteral("list"), QStringLiteral("9600,19200,115200"));
     parser.addOptions({secondsOpt, casesOpt, baudsOpt});
     parser.process(app);
@@ -411,14 +412,15 @@ int main(int argc, char **argv)
                     Helper relay, sim;
                 };
                 auto openLine = [&](Line &line) {
-                    QStringList relayArgs{QStringLiteral("--baud"), baudText, QStringLiteral("--turnaround-ms"),
-                                          QString::number(TurnaroundMs)};
+                    QStringList relayArgs{QStringLiteral("--baud"), baudText,
+                                          QStringLiteral("--turnaround-ms"), QString::number(TurnaroundMs)};
                     if (const QString log = qEnvironmentVariable("FIELD_BENCH_RELAY_LOG"); !log.isEmpty())
                         relayArgs << QStringLiteral("--log") << log + QString::number(++logCount);
                     return line.relay.start(linetiming, relayArgs + QStringList{line.master, line.slave}) &&
-                           line.sim.start(termsim, {"--rtu", line.slave, "--baud", baudText, "--slaves",
-                                                    journal ? QStringLiteral("1:dravel-25") : QStringLiteral("1-4"),
-                                                    "--update-ms", "0"});
+                           line.sim.start(termsim,
+                                          {"--rtu", line.slave, "--baud", baudText, "--slaves",
+                                           journal ? QStringLiteral("1:dravel-25") : QStringLiteral("1-4"),
+                                           "--update-ms", "0"});
                 };
                 RunResult results[2];
                 for (int tick = 0; tick < 2; ++tick) {
@@ -449,8 +451,10 @@ int main(int argc, char **argv)
                 // Request 6 + 2 bytes; answer 3 + 48 + 2 (24 registers) or 3 + 28 + 2 (a journal record).
                 const int bytes = 8 + (journal ? 33 : 53);
                 const double limit = 1.0 / (bytes * 11.0 / baud + TurnaroundMs / 1000.0);
-                printRates(QStringLiteral("rtu %1 Bd, %2").arg(baud).arg(journal ? QStringLiteral("journal")
-                                                                                : QStringLiteral("%1 term, 24 reg").arg(terms)),
+                printRates(QStringLiteral("rtu %1 Bd, %2")
+                               .arg(baud)
+                               .arg(journal ? QStringLiteral("journal")
+                                            : QStringLiteral("%1 term, 24 reg").arg(terms)),
                            limit, results[0], results[1], lib, journal);
             }
         }
@@ -462,14 +466,16 @@ int main(int argc, char **argv)
             const bool journal = workload == 2;
             Helper sim;
             if (!sim.start(termsim, {"--tcp", "0", "--slaves",
-                                     journal ? QStringLiteral("1:dravel-25") : QStringLiteral("1-4"), "--update-ms",
-                                     "0"}))
+                                     journal ? QStringLiteral("1:dravel-25") : QStringLiteral("1-4"),
+                                     "--update-ms", "0"}))
                 return 1;
-            const QString tcpPort = sim.ready.section(QStringLiteral("tcp="), 1).section(QLatin1Char(' '), 0, 0);
+            const QString tcpPort =
+                sim.ready.section(QStringLiteral("tcp="), 1).section(QLatin1Char(' '), 0, 0);
             RunResult results[2];
             for (int tick = 0; tick < 2; ++tick) {
                 TConvField field;
-                auto *port = static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
+                auto *port =
+                    static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
                 port->SetIpPort(tcpPort.toInt());
                 port->SetTickPacing(tick == 1);
                 if (journal)
@@ -486,7 +492,8 @@ int main(int argc, char **argv)
             const LibmodbusResult lib = runLibmodbus(libArgs, seconds);
             // The limit on TCP is the spacing of requests to one terminal (one tick).
             const double limit = terms * 1000.0 / AcqTiming::TimerPeriodMs;
-            printRates(journal ? QStringLiteral("tcp, journal") : QStringLiteral("tcp, %1 term, 24 reg").arg(terms),
+            printRates(journal ? QStringLiteral("tcp, journal")
+                               : QStringLiteral("tcp, %1 term, 24 reg").arg(terms),
                        limit, results[0], results[1], lib, journal);
         }
     }
@@ -500,7 +507,8 @@ int main(int argc, char **argv)
         for (int tick = 0; tick < 2; ++tick) {
             TConvField field;
             for (int p = 1; p <= 64; ++p) {
-                auto *port = static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
+                auto *port =
+                    static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
                 port->SetIpPort(tcpPort.toInt());
                 port->SetTickPacing(tick == 1);
                 addTerms(field, p, 4);
@@ -511,8 +519,8 @@ int main(int argc, char **argv)
                 eventsRate = r.answers / r.seconds;
         }
         const LibmodbusResult lib =
-            runLibmodbus({QStringLiteral("--tcp"), tcpPort, QStringLiteral("--connections"), QStringLiteral("64"),
-                          QStringLiteral("--units"), QStringLiteral("4")},
+            runLibmodbus({QStringLiteral("--tcp"), tcpPort, QStringLiteral("--connections"),
+                          QStringLiteral("64"), QStringLiteral("--units"), QStringLiteral("4")},
                          seconds);
         if (lib.ok)
             std::printf("%-22s %.2f us CPU per transaction; %.0f tx/s over 64 connections (%ld failed)\n",

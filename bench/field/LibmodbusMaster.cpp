@@ -110,7 +110,8 @@ int main(int argc, char **argv)
                 modbus_set_slave(ctx, 1);
                 if (modbus_read_input_registers(ctx, 10000 + journalIndex, 14, regs) == 14) {
                     ++ok;
-                    journalIndex = journalPosition == 0 ? regs[0] : (journalIndex == 0 ? 999 : journalIndex - 1);
+                    journalIndex =
+                        journalPosition == 0 ? regs[0] : (journalIndex == 0 ? 999 : journalIndex - 1);
                     if (++journalPosition > 72) {
                         journalPosition = 0;
                         journalIndex = 0;

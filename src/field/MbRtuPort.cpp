@@ -129,7 +129,8 @@ int MbRtuPort::SilenceUs() const
 
 int MbRtuPort::WireUs(int requestBytes, int answerBytes) const
 {
-    const long long bytes = static_cast<long long>(requestBytes) + 2 + (answerBytes > 0 ? answerBytes + 2 : 0);
+    const long long bytes =
+        static_cast<long long>(requestBytes) + 2 + (answerBytes > 0 ? answerBytes + 2 : 0);
     return static_cast<int>(bytes * 11 * 1000000 / std::max(1, baud()));
 }
 

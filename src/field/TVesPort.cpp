@@ -10,7 +10,8 @@ const TPropList &TVesPort::staticProperties()
     using C = TVesPort;
     static const TPropList list =
         TPropList(TSrObject::staticProperties())
-            .integer<C>("SleepTime", &C::SleepTime, [](C &c, qint64 v) { c.SetSleepTime(static_cast<int>(v)); })
+            .integer<C>("SleepTime", &C::SleepTime,
+                        [](C &c, qint64 v) { c.SetSleepTime(static_cast<int>(v)); })
             .boolean<C>("TickPacing", &C::TickPacing, [](C &c, qint64 v) { c.SetTickPacing(v != 0); });
     return list;
 }

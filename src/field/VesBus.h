@@ -36,8 +36,8 @@ public:
     struct Traffic
     {
         bool sampled = false;
-        double rate = 0;       // completed requests per second
-        double lineShare = 0;  // 0..1 and more
+        double rate = 0;         // completed requests per second
+        double lineShare = 0;    // 0..1 and more
         bool turnaround = false; // the share includes a measured turnaround (event-driven ports)
     };
 

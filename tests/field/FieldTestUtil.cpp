@@ -3,8 +3,8 @@
 #include "TestUtil.h"
 #include "VesLog.h"
 
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTimer>
 

@@ -83,7 +83,8 @@ struct TcpPeer
         peer->flush();
         const qint64 before = port->bytesWaiting();
         // Let the bytes reach our socket (and, event-driven, its notification run).
-        TestUtil::waitFor([&] { return port->bytesWaiting() >= before + bytes.size() || readyCalls > 0; }, 1000);
+        TestUtil::waitFor([&] { return port->bytesWaiting() >= before + bytes.size() || readyCalls > 0; },
+                          1000);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // Steps the port's ticks until the exchange ends; returns the ticks it took.
@@ -234,9 +235,8 @@ TEST(MbRtuFrames, ExpectedLengthFromFunctionAndByteCount)
         const char *hex;
         int expected;
     } cases[] = {
-        {"01", 0},          {"0104", 0},       {"010430", 53},  {"010302", 7},
-        {"0184", 5},        {"0183", 5},       {"0106", 8},     {"0110", 8},
-        {"0150", -1},       {"01d0", 5},       {"010200", 5},
+        {"01", 0},   {"0104", 0}, {"010430", 53}, {"010302", 7}, {"0184", 5},   {"0183", 5},
+        {"0106", 8}, {"0110", 8}, {"0150", -1},   {"01d0", 5},   {"010200", 5},
     };
     for (const auto &c : cases) {
         const QByteArray b = fromHex(c.hex);
@@ -254,7 +254,9 @@ TEST(MbRtuFrames, SilenceAndWireTimeFollowTheBaudRate)
         int baud, silenceUs, wireUs;
     } cases[] = {
         // 3.5 characters of 11 bits; request of 6 + 2 and answer of 51 + 2 bytes.
-        {9600, 4011, 69895}, {19200, 2006, 34947}, {115200, 1750, 5824},
+        {9600, 4011, 69895},
+        {19200, 2006, 34947},
+        {115200, 1750, 5824},
     };
     for (const auto &c : cases) {
         MbRtuPort port(1, c.baud);

@@ -85,12 +85,12 @@ TEST(RtuLineTiming, AnswersEndAtOnceAndTheSilenceIsKept)
     const QString master = dir.filePath(QStringLiteral("master"));
     const QString slave = dir.filePath(QStringLiteral("slave"));
     const QString logPath = dir.filePath(QStringLiteral("line.log"));
-    Peer relay(FieldTest::linetimingPath(), {QStringLiteral("--baud"), QStringLiteral("19200"),
-                                             QStringLiteral("--turnaround-ms"), QStringLiteral("5"),
-                                             QStringLiteral("--log"), logPath, master, slave});
+    Peer relay(FieldTest::linetimingPath(),
+               {QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--turnaround-ms"),
+                QStringLiteral("5"), QStringLiteral("--log"), logPath, master, slave});
     ASSERT_TRUE(relay.ok());
-    Peer sim(FieldTest::termsimPath(), {QStringLiteral("--rtu"), slave, QStringLiteral("--slaves"),
-                                        QStringLiteral("1,2")});
+    Peer sim(FieldTest::termsimPath(),
+             {QStringLiteral("--rtu"), slave, QStringLiteral("--slaves"), QStringLiteral("1,2")});
     ASSERT_TRUE(sim.ok());
 
     MbRtuPort port(0, 19200, master);
@@ -136,8 +136,9 @@ TEST_P(LateTerminal, HealthyTerminalsKeepTheirRateAndValues)
 {
     // Three terminals on one connection; the second answers 800 ms late, after its 600 ms time-out,
     // so its answers reach the connection while the third terminal's answer is awaited.
-    Peer sim(FieldTest::termsimPath(), {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"),
-                                        QStringLiteral("1-3"), QStringLiteral("--late"), QStringLiteral("2:800")});
+    Peer sim(FieldTest::termsimPath(),
+             {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1-3"),
+              QStringLiteral("--late"), QStringLiteral("2:800")});
     ASSERT_TRUE(sim.ok());
     const auto m = QRegularExpression(QStringLiteral("tcp=(\\d+)")).match(sim.readyLine());
     ASSERT_TRUE(m.hasMatch());

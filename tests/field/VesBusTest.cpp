@@ -316,8 +316,8 @@ TEST_F(EventBus, AnswersThatNeverCompleteEndByTheTickRules)
 {
     CountingReq *r = add(1);
     bus.Start();
-    bus.Step(); // sent
-    port.announce(); // garbage or a short answer: bytes that make no frame
+    bus.Step();                                 // sent
+    port.announce();                            // garbage or a short answer: bytes that make no frame
     port.exchangeResults = {vrPending, vrDone}; // a tick that saw the bytes, then an idle tick
     bus.Step();
     EXPECT_EQ(r->handled, 0);

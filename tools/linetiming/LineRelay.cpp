@@ -158,7 +158,9 @@ void LineRelay::deliver(End &to, Clock::time_point now)
 int LineRelay::run()
 {
     ::prctl(PR_SET_TIMERSLACK, 1UL);
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
@@ -172,10 +174,12 @@ int LineRelay::run()
         for (End *end : {&m_toSlave, &m_toMaster})
             if (!end->queue.empty())
                 next = std::min(next, end->queue.front().due);
-        if (m_toSlave.queue.empty() && m_toMaster.queue.empty() && now - m_burstLast > std::chrono::milliseconds(50))
+        if (m_toSlave.queue.empty() && m_toMaster.queue.empty() &&
+            now - m_burstLast > std::chrono::milliseconds(50))
             closeBurst();
 
-        pollfd fds[3] = {{m_toMaster.master, POLLIN, 0}, {m_toSlave.master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        pollfd fds[3] = {
+            {m_toMaster.master, POLLIN, 0}, {m_toSlave.master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         const nfds_t count = m_settings.watchStdin ? 3 : 2;
         const timespec timeout = toTimespec(next - Clock::now());
         const int ready = ::ppoll(fds, count, &timeout, nullptr);

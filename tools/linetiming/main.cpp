@@ -23,15 +23,17 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Serial line timing between two pseudo-terminals"));
     parser.addHelpOption();
-    const QCommandLineOption baudOpt(QStringLiteral("baud"), QStringLiteral("Baud rate."), QStringLiteral("baud"),
-                                     QStringLiteral("19200"));
-    const QCommandLineOption turnOpt(QStringLiteral("turnaround-ms"),
-                                     QStringLiteral("Slave turnaround after the end of a request, ms (fractions allowed)."),
-                                     QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Write one line per burst of bytes."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption noControlOpt(QStringLiteral("no-control"),
-                                          QStringLiteral("Ignore standard input (by default its end stops the relay)."));
+    const QCommandLineOption baudOpt(QStringLiteral("baud"), QStringLiteral("Baud rate."),
+                                     QStringLiteral("baud"), QStringLiteral("19200"));
+    const QCommandLineOption turnOpt(
+        QStringLiteral("turnaround-ms"),
+        QStringLiteral("Slave turnaround after the end of a request, ms (fractions allowed)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption logOpt(
+        QStringLiteral("log"), QStringLiteral("Write one line per burst of bytes."), QStringLiteral("file"));
+    const QCommandLineOption noControlOpt(
+        QStringLiteral("no-control"),
+        QStringLiteral("Ignore standard input (by default its end stops the relay)."));
     parser.addOptions({baudOpt, turnOpt, logOpt, noControlOpt});
     parser.addPositionalArgument(QStringLiteral("master"), QStringLiteral("Link for the workstation's end."));
     parser.addPositionalArgument(QStringLiteral("slave"), QStringLiteral("Link for the terminals' end."));
@@ -43,7 +45,8 @@ int main(int argc, char **argv)
     settings.baud = parser.value(baudOpt).toInt(&baudOk);
     const double turnMs = parser.value(turnOpt).toDouble(&turnOk);
     if (links.size() != 2 || !baudOk || settings.baud <= 0 || !turnOk || turnMs < 0) {
-        std::fprintf(stderr, "linetiming: give a positive baud rate, a turnaround of 0 ms or more and two links\n");
+        std::fprintf(stderr,
+                     "linetiming: give a positive baud rate, a turnaround of 0 ms or more and two links\n");
         return 2;
     }
     settings.turnaround = std::chrono::microseconds(static_cast<long long>(turnMs * 1000));

@@ -92,13 +92,15 @@ int main(int argc, char **argv)
                                        QStringLiteral("Period of value changes (0: never)."),
                                        QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption lateOpt(
-        QStringLiteral("late"), QStringLiteral("Slaves that answer late, e.g. 2:800 (address:ms, comma-separated)."),
+        QStringLiteral("late"),
+        QStringLiteral("Slaves that answer late, e.g. 2:800 (address:ms, comma-separated)."),
         QStringLiteral("list"));
     const QCommandLineOption staticOpt(QStringLiteral("static"), QStringLiteral("Start with frozen values."));
     const QCommandLineOption noControlOpt(
         QStringLiteral("no-control"), QStringLiteral("Ignore standard input (by default commands are read "
                                                      "from it and its end stops the simulator)."));
-    parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, lateOpt, updateOpt, staticOpt, noControlOpt});
+    parser.addOptions(
+        {tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, lateOpt, updateOpt, staticOpt, noControlOpt});
     parser.process(app);
 
     registerDravel25Slaves();
