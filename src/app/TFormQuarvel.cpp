@@ -16,6 +16,7 @@
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormSrConfig.h"
+#include "TFrameTimeSelector.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
@@ -189,7 +190,8 @@ void TFormQuarvel::buildReportsTab()
     ListBoxReports->setObjectName(QStringLiteral("ListBoxReports"));
     formsCol->addWidget(ListBoxReports);
     col->addWidget(inner, 1);
-    FrameTimeSelectorReports = named(new QWidget(options), QStringLiteral("FrameTimeSelectorReports"));
+    FrameTimeSelectorReports = new TFrameTimeSelector(options);
+    FrameTimeSelectorReports->setObjectName(QStringLiteral("FrameTimeSelectorReports"));
     col->addWidget(FrameTimeSelectorReports);
     auto *buttons = named(new QWidget(options), QStringLiteral("PanelReportButtons"));
     auto *buttonsRow = new QHBoxLayout(buttons);
@@ -234,7 +236,10 @@ void TFormQuarvel::buildChartsTab()
     groupCol->addWidget(RadioButtonMin);
     groupCol->addWidget(CheckBoxShowValues);
     optCol->addWidget(group);
-    FrameTimeSelectorCharts = named(new QWidget(chartOptions), QStringLiteral("FrameTimeSelectorCharts"));
+    FrameTimeSelectorCharts = new TFrameTimeSelector(chartOptions);
+    FrameTimeSelectorCharts->setObjectName(QStringLiteral("FrameTimeSelectorCharts"));
+    // Charts cover 32 days at most.
+    FrameTimeSelectorCharts->RadioButtonYear->setEnabled(false);
     optCol->addWidget(FrameTimeSelectorCharts);
     ButtonUpdateCharts = new QPushButton(QStringLiteral("Обновить"), chartOptions);
     ButtonUpdateCharts->setObjectName(QStringLiteral("ButtonUpdateCharts"));
@@ -557,6 +562,8 @@ void TFormQuarvel::FillAnalysisLists()
         CheckListBoxConvs->item(0)->setCheckState(Qt::Checked);
         CheckListBoxConvs->setCurrentRow(0);
     }
+    FrameTimeSelectorReports->SetSheduler(m_reportPlant->Sheduler());
+    FrameTimeSelectorCharts->SetSheduler(m_reportPlant->Sheduler());
 }
 
 void TFormQuarvel::MenuItemLoginClick()

@@ -19,6 +19,7 @@ class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
 class TFormLogin;
+class TFrameTimeSelector;
 class TMainConfig;
 
 // The operator's main window: reports and charts tabs, the workspace tabs, the menu and the status
@@ -66,7 +67,7 @@ public:
     QLabel *PanelPlantTitle = nullptr;
     QListWidget *CheckListBoxViews = nullptr;
     QListWidget *ListBoxReports = nullptr;
-    QWidget *FrameTimeSelectorReports = nullptr;
+    TFrameTimeSelector *FrameTimeSelectorReports = nullptr;
     QPushButton *ButtonReport = nullptr;
     QWidget *PanelReportPreview = nullptr;
     // Charts tab
@@ -75,7 +76,7 @@ public:
     QRadioButton *RadioButtonHour = nullptr;
     QRadioButton *RadioButtonMin = nullptr;
     QCheckBox *CheckBoxShowValues = nullptr;
-    QWidget *FrameTimeSelectorCharts = nullptr;
+    TFrameTimeSelector *FrameTimeSelectorCharts = nullptr;
     QPushButton *ButtonUpdateCharts = nullptr;
     QScrollArea *ScrollBoxCharts = nullptr;
     QWidget *FrameTabChart = nullptr;
