@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -18,7 +19,9 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TChartSet;
 class TFormLogin;
+class TFrameChart;
 class TFrameTimeSelector;
 class TMainConfig;
 
@@ -61,6 +64,11 @@ public:
     void MenuItemDocClick();
     void MenuItemSaveTabsClick();
     void MenuItemSetupArmClick();
+    void ButtonUpdateChartsClick();
+    void CheckListBoxConvsClickCheck();
+    void CheckListBoxConvsDblClick(QListWidgetItem *item);
+    void CheckBoxShowValuesClick();
+    TChartSet *ChartSet() const { return m_chartSet; }
 
     QTabWidget *PageControl1 = nullptr;
     // Reports tab
@@ -79,7 +87,7 @@ public:
     TFrameTimeSelector *FrameTimeSelectorCharts = nullptr;
     QPushButton *ButtonUpdateCharts = nullptr;
     QScrollArea *ScrollBoxCharts = nullptr;
-    QWidget *FrameTabChart = nullptr;
+    TFrameChart *FrameTabChart = nullptr;
     QWidget *TabSheetReports = nullptr;
     QWidget *TabSheetCharts = nullptr;
     QMenu *MenuItemUser = nullptr;
@@ -117,7 +125,8 @@ private:
     TCloseMode m_closeMode = cmConfirm;
     bool m_refreshBusy = false;
     bool m_started = false;
-    std::array<QWidget *, 4> m_charts{};
+    TChartSet *m_chartSet = nullptr;
+    bool m_checkingConvs = false;
     std::unique_ptr<TMainConfig> m_mainConfig;
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TArmTabCollection> m_tabs;
