@@ -73,7 +73,16 @@ TDateTime TChartReader::DateTimeOf(const QVariant &value, bool *ok)
     if (value.metaType().id() == QMetaType::QString) {
         good = parseIsoText(value.toString(), t);
     }
-    if (!good && !value.isNull()) {
+    if (!good && value.metaType().id() == QMetaType::QDateTime) {
+        // The wall-clock fields as the driver gives them; building a local QDateTime from them again
+        // would cost a time zone look-up per row.
+        const QDateTime dt = value.toDateTime();
+        if (dt.isValid()) {
+            t = SrDateTime::fromDate(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+            good = true;
+        }
+    }
+    if (!good && !value.isNull() && value.metaType().id() != QMetaType::QDateTime) {
         const QDateTime dt = TSqlDialect::DateTimeValue(value);
         if (dt.isValid()) {
             t = SrDateTime::fromQDateTime(dt);
