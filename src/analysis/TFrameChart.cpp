@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -234,6 +235,14 @@ void TFrameChart::Draw(QPainter &p, const QSize &size) const
     const QColor background = PaintBox->palette().color(QPalette::Base);
     const QColor windowText = PaintBox->palette().color(QPalette::WindowText);
 
+    // A 32-day chart is some 15 000 pixels wide, of which the box shows a window: what lies wholly
+    // outside the clip is not drawn. Labels reach a few text widths beside their position.
+    const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : l.client;
+    const int reach = 4 * l.numberWidth + l.lineHeight;
+    auto outside = [&clip, reach](int x0, int x1) {
+        return x1 + reach < clip.left() || x0 - reach > clip.right();
+    };
+
     p.fillRect(l.client, Qt::white);
 
     // 1. Bars.
@@ -247,7 +256,7 @@ void TFrameChart::Draw(QPainter &p, const QSize &size) const
         const qint64 widthLong = static_cast<qint64>(bar.span) * l.plotWidth / m_spanSeconds + 1;
         const int width = static_cast<int>(std::clamp<qint64>(widthLong, 1, l.plotWidth + 1));
         const int left = right - width;
-        if (right <= 0 || left > clientWidth)
+        if (right <= 0 || left > clientWidth || outside(left, right))
             continue;
         // A value the driver could not read as a number is drawn as nothing produced.
         const double value = std::isnan(bar.value) ? 0.0 : bar.value;
@@ -287,6 +296,8 @@ void TFrameChart::Draw(QPainter &p, const QSize &size) const
         if (!(i == 0 || i == m_divisions || pitch > 16 || midnight))
             continue;
         const int x = plotLeft + static_cast<int>(static_cast<qint64>(i) * l.plotWidth / m_divisions);
+        if (outside(x, x))
+            continue;
         p.setPen(dotted);
         p.drawLine(x, l.plotBottom, x, i == m_divisions ? 2 * l.lineHeight : plotTop);
         if (!(everyLabel || i % 2 == 0))
@@ -341,9 +352,10 @@ void TFrameChart::Draw(QPainter &p, const QSize &size) const
     p.restore();
 }
 
-void TFrameChart::PaintBoxPaint()
+void TFrameChart::PaintBoxPaint(const QRect &exposed)
 {
     QPainter p(PaintBox);
+    p.setClipRect(exposed);
     Draw(p, PaintBox->size());
 }
 
@@ -471,7 +483,7 @@ bool TFrameChart::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PaintBox) {
         if (event->type() == QEvent::Paint) {
-            PaintBoxPaint();
+            PaintBoxPaint(static_cast<QPaintEvent *>(event)->rect());
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {

@@ -66,7 +66,8 @@ public:
 
     TLayout Layout(const QFontMetrics &metrics, const QSize &size) const;
     TLayout PaintBoxLayout() const;
-    // Lays out and draws the whole chart as on a paint box of the given size.
+    // Lays out and draws the chart as on a paint box of the given size; with a clip set on the painter,
+    // only what reaches into the clip.
     void Draw(QPainter &painter, const QSize &size) const;
     // The chart as the paint box shows it.
     QImage Picture() const;
@@ -78,7 +79,8 @@ public:
     // Asks first; on Yes the chart with a one-pixel black frame replaces the clipboard's content.
     void CopyToClipboard();
 
-    void PaintBoxPaint();
+    // Draws what the exposed part of the paint box shows.
+    void PaintBoxPaint(const QRect &exposed);
     void PaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos);
 
     QWidget *Panel = nullptr;

@@ -377,3 +377,22 @@ TEST_F(ChartDrawTest, CtrlClickCopiesAfterAsking)
          {QPoint(0, 0), QPoint(899, 0), QPoint(0, 299), QPoint(899, 299), QPoint(450, 299)})
         EXPECT_EQ(copied.pixel(corner) & 0xFFFFFF, 0u) << corner.x() << "," << corner.y();
 }
+
+TEST_F(ChartDrawTest, ClippedDrawingMatchesTheWholeChart)
+{
+    m_chart->SetShowValues(true);
+    const QImage whole = loadDay(2, 500, 2);
+    for (const QRect clip :
+         {QRect(700, 0, 150, 300), QRect(0, 0, 60, 300), QRect(1700, 0, 64, 300), QRect(870, 0, 40, 300)}) {
+        QImage part(whole.size(), QImage::Format_RGB32);
+        part.fill(Qt::black);
+        {
+            QPainter p(&part);
+            p.setClipRect(clip);
+            m_chart->Draw(p, part.size());
+        }
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            for (int x = clip.left(); x <= clip.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    }
+}
