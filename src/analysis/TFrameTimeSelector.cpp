@@ -179,7 +179,11 @@ TFrameTimeSelector::TFrameTimeSelector(QWidget *parent) : QGroupBox(parent)
     col->addWidget(PanelManual);
     col->addWidget(PanelNavi);
 
-    connect(modes, &QButtonGroup::idClicked, this, [this](int) { RadioButtonDutyClick(); });
+    // Toggled rather than clicked: a mode set from code shows its fields as well.
+    connect(modes, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RadioButtonDutyClick();
+    });
     connect(ToolButtonPrev, &QToolButton::clicked, this, &TFrameTimeSelector::ButtonPrevClick);
     connect(ToolButtonCurrent, &QToolButton::clicked, this, &TFrameTimeSelector::ButtonCurrentClick);
     connect(ToolButtonNext, &QToolButton::clicked, this, &TFrameTimeSelector::ButtonNextClick);

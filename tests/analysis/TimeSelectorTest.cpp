@@ -123,9 +123,13 @@ TEST_F(TimeSelectorTest, InitialStateAndModeVisibility)
         {TFrameTimeSelector::tmYear, false, false, false, false, true, false},
         {TFrameTimeSelector::tmManual, false, false, false, false, false, true},
     };
+    QRadioButton *buttons[] = {f.RadioButtonDuty, f.RadioButtonDay, f.RadioButtonMonth, f.RadioButtonYear,
+                               f.RadioButtonManual};
     for (const Row &r : rows) {
         SCOPED_TRACE(static_cast<int>(r.mode));
-        f.SetMode(r.mode);
+        // A click as the operator makes it.
+        buttons[r.mode]->click();
+        EXPECT_EQ(f.Mode(), r.mode);
         EXPECT_EQ(f.ComboBoxDuties->isVisibleTo(&f), r.duties);
         EXPECT_EQ(f.EditDay->isVisibleTo(&f), r.day);
         EXPECT_EQ(f.EditDayCount->isVisibleTo(&f), r.count);
