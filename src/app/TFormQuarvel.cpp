@@ -13,6 +13,7 @@
 #include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
 #include "TFormAbout.h"
+#include "TFormConvDb.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormSrConfig.h"
@@ -118,7 +119,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     MenuItemPlant = act(MenuItemConfig, QStringLiteral("MenuItemPlant"), QStringLiteral("Предприятие"),
                         QKeySequence(), &TFormQuarvel::MenuItemPlantClick);
     MenuItemConvDb = act(MenuItemConfig, QStringLiteral("MenuItemConvDb"), QStringLiteral("База данных"),
-                         QKeySequence(), nullptr);
+                         QKeySequence(), &TFormQuarvel::MenuItemConvDbClick);
     MenuItemConvDb->setStatusTip(QStringLiteral("Просмотр базы данных"));
     MenuItemConfig->addSeparator();
     MenuItemArm =
@@ -320,7 +321,7 @@ void TFormQuarvel::StartUp()
                 self->m_plant->Bind(field);
         };
     }
-    m_plant->OnViewDeleted = [this] { MenuItemSetupArmClick(); };
+    m_plant->OnViewDeleted = [this] { SetupArm(); };
     // 7, 8. Both plants from plant.xml.
     m_plant->LoadPlant();
     if (!m_plant->LastError().isEmpty())
@@ -528,6 +529,9 @@ void TFormQuarvel::ApplyRights()
     const bool dbRight = m_mainConfig->HasRight(3);
     MenuItemConvDb->setVisible(dbRight);
     MenuItemConvDb->setEnabled(dbRight);
+    // An hour editor left open closes when the right goes, and writes nothing without it.
+    if (m_formConvDb)
+        m_formConvDb->ApplyRights();
 }
 
 void TFormQuarvel::FillAnalysisLists()
@@ -573,6 +577,8 @@ void TFormQuarvel::MenuItemLoginClick()
     setStatusText(staff->CurrentName());
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName = staff->CurrentName();
+    if (m_formConvDb)
+        m_formConvDb->OperatorName = staff->CurrentName();
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -584,6 +590,8 @@ void TFormQuarvel::MenuItemLogoutClick()
     setStatusText(QString());
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName.clear();
+    if (m_formConvDb)
+        m_formConvDb->OperatorName.clear();
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -623,6 +631,9 @@ void TFormQuarvel::MenuItemMainConfigClick()
 
 void TFormQuarvel::MenuItemPlantClick()
 {
+    // Every command checks its right when it runs: a hidden menu item is not the only way in.
+    if (!m_mainConfig->HasRight(2))
+        return;
     TFormSrConfig *editor = TFormSrConfig::ShowConfigEditor(m_plant.get(), QStringLiteral("Plant"),
                                                             QStringLiteral("Предприятие"));
     if (editor->exec() == QDialog::Accepted) {
@@ -656,9 +667,31 @@ void TFormQuarvel::MenuItemDocClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void TFormQuarvel::MenuItemSaveTabsClick() {}
+void TFormQuarvel::MenuItemConvDbClick()
+{
+    if (!m_mainConfig->HasRight(3))
+        return;
+    if (!m_formConvDb)
+        m_formConvDb = new TFormConvDb(m_mainConfig.get(), this);
+    m_formConvDb->OperatorName = m_plant->Staff()->CurrentName();
+    m_formConvDb->show();
+    m_formConvDb->raise();
+    m_formConvDb->activateWindow();
+}
+
+void TFormQuarvel::MenuItemSaveTabsClick()
+{
+    if (!m_mainConfig->HasRight(4))
+        return;
+}
 
 void TFormQuarvel::MenuItemSetupArmClick()
+{
+    if (m_mainConfig->HasRight(4))
+        SetupArm();
+}
+
+void TFormQuarvel::SetupArm()
 {
     auto *monitor = TFormConvField::instance();
     m_plant->Bind(monitor ? monitor->Field() : nullptr);

@@ -18,6 +18,7 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TFormConvDb;
 class TFormLogin;
 class TMainConfig;
 
@@ -39,7 +40,8 @@ public:
     TCloseMode CloseMode() const { return m_closeMode; }
     QString StatusText() const;
     bool Started() const { return m_started; }
-    TFormLogin *FormLogin() const { return m_formLogin; } // none before the first login command
+    TFormLogin *FormLogin() const { return m_formLogin; }    // none before the first login command
+    TFormConvDb *FormConvDb() const { return m_formConvDb; } // none before the first "База данных"
 
     void StartUp();
     void TimerTick();
@@ -55,6 +57,7 @@ public:
     void MenuItemForceJournalsClick();
     void MenuItemMainConfigClick();
     void MenuItemPlantClick();
+    void MenuItemConvDbClick();
     void MenuItemFieldClick();
     void MenuItemAboutClick();
     void MenuItemDocClick();
@@ -111,6 +114,9 @@ private:
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
+    // Binds both plants again and re-applies the workspace settings: "Обновить АРМ", and after a view
+    // was deleted from the plant (whoever deleted it).
+    void SetupArm();
     void setStatusText(const QString &text);
 
     TCloseMode m_closeMode = cmConfirm;
@@ -123,4 +129,5 @@ private:
     std::unique_ptr<TConvPlant> m_reportPlant;
     QLabel *m_status = nullptr;
     TFormLogin *m_formLogin = nullptr;
+    TFormConvDb *m_formConvDb = nullptr;
 };
