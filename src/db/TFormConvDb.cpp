@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -244,10 +245,15 @@ TFormConvDb::TFormConvDb(TMainConfig *config, QWidget *parent) : QWidget(parent,
     connect(TableConv, &QAbstractItemModel::modelReset, this, &TFormConvDb::UpdateNavigator);
 
     AskPassword = [this](QString *password) {
-        bool ok = false;
-        *password =
-            QInputDialog::getText(this, QStringLiteral("Пароль модификации"),
-                                  QStringLiteral("Введите пароль"), QLineEdit::Password, QString(), &ok);
+        QInputDialog box(this);
+        box.setWindowTitle(QStringLiteral("Пароль модификации"));
+        box.setLabelText(QStringLiteral("Введите пароль"));
+        box.setTextEchoMode(QLineEdit::Password);
+        // Masked with "*" as every password field of the program.
+        for (QLineEdit *edit : box.findChildren<QLineEdit *>())
+            edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        const bool ok = box.exec() == QDialog::Accepted;
+        *password = ok ? box.textValue() : QString();
         return ok;
     };
     FormCreate();
@@ -387,6 +393,14 @@ bool TFormConvDb::Post()
         TableConv->CancelEdit();
         return false;
     }
+    // A correction that could not be traced is not made.
+    QFile audit(ConfigPath(QString::fromLatin1(kAuditFile)));
+    if (!audit.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        TMsgBox::error(this, QStringLiteral("Журнал исправлений %1 недоступен: %2. Исправление не сохранено")
+                                 .arg(QDir::toNativeSeparators(audit.fileName()), audit.errorString()));
+        return false;
+    }
+    audit.close();
     const TConvDbTable::Row before = TableConv->StoredRow(TableConv->EditRow());
     const TConvDbTable::Row edit = TableConv->EditValues();
     TDMDB *db = TDMDB::instance();

@@ -8,10 +8,14 @@
 
 #include "TestUtil.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QDateEdit>
+#include <QDir>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace DbTest;
@@ -169,6 +173,24 @@ TEST_P(ConvDbEditorRules, WrongOrCancelledPasswordDiscardsTheEditAndAsksAgain)
     EXPECT_TRUE(AuditLines().isEmpty());
 }
 
+TEST_P(ConvDbEditorRules, CorrectionThatCannotBeAuditedIsNotMade)
+{
+    // A folder in the audit file's place: it cannot be appended to.
+    ASSERT_TRUE(QDir().mkpath(ConfigPath(QString::fromLatin1(TFormConvDb::kAuditFile))));
+    ASSERT_TRUE(Edit(0, TConvDbTable::ColSumm, QStringLiteral("99")));
+    EXPECT_FALSE(form->Post());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Журнал исправлений "))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("Исправление не сохранено"))) << boxes[0].toStdString();
+    EXPECT_EQ(HourRows(3, kYmdh7)[0].summ, 10.125);
+    // The edit stays, so that it can be written once the file is back.
+    EXPECT_TRUE(form->TableConv->Editing());
+    ASSERT_TRUE(QDir().rmdir(ConfigPath(QString::fromLatin1(TFormConvDb::kAuditFile))));
+    EXPECT_TRUE(form->Post());
+    EXPECT_EQ(HourRows(3, kYmdh7)[0].summ, 99.0);
+    EXPECT_EQ(AuditLines().size(), 1);
+}
+
 TEST_P(ConvDbEditorRules, PasswordComesFromTheSettings)
 {
     config.ConvDb()->Password = QStringLiteral("Смена-2");
@@ -270,6 +292,34 @@ TEST_P(ConvDbEditorRules, WindowAsBuilt)
     EXPECT_EQ(QString::fromLatin1(TFormConvDb::UpdateSql),
               QStringLiteral("update HOURSTAT set\nSUMM=:SUMM,\nWORKED=:WORKED,\nSTOPPED=:STOPPED\n"
                              "where YMDH=:YMDH and CONV_ID=:CONV_ID"));
+}
+
+TEST_P(ConvDbEditorRules, PasswordBoxAsksMasked)
+{
+    TFormConvDb fresh(&config);
+    QString title, label, style;
+    int echo = -1;
+    QTimer::singleShot(0, [&] {
+        TestUtil::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        label = box->labelText();
+        if (auto *edit = box->findChild<QLineEdit *>()) {
+            echo = edit->echoMode();
+            style = edit->styleSheet();
+        }
+        box->setTextValue(QStringLiteral("@dune"));
+        box->accept();
+    });
+    QString entered;
+    EXPECT_TRUE(fresh.AskPassword(&entered));
+    EXPECT_EQ(entered, QStringLiteral("@dune"));
+    EXPECT_EQ(title, QStringLiteral("Пароль модификации"));
+    EXPECT_EQ(label, QStringLiteral("Введите пароль"));
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_TRUE(style.contains(QStringLiteral("lineedit-password-character: 42")));
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ConvDbEditorRules, ::testing::Values(Backend::SQLite), BackendParamName);
