@@ -111,6 +111,7 @@ private:
     void FormCreate();
     void buildReportsTab();
     void buildChartsTab();
+    void StyleTabBar();
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -160,4 +162,17 @@ TEST_F(MenuRights, FailedPlantSaveIsReportedWithTheLoaderText)
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Предприятие не сохранено:\n"))) << boxes[0].toStdString();
     EXPECT_EQ(boxes[0].mid(boxes[0].indexOf('\n') + 1), window.Plant()->LastError());
     EXPECT_FALSE(window.Plant()->LastError().isEmpty());
+}
+
+TEST_F(MenuRights, TabsAreFlatButtonsWithPictures)
+{
+    TFormQuarvel window;
+    start(window);
+    const QTabBar *bar = window.PageControl1->tabBar();
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TabSheetReports);
+    EXPECT_FALSE(bar->drawBase());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(bar->tabIcon(i).isNull()) << i;
+        EXPECT_GE(bar->tabRect(i).height(), 32) << i;
+    }
 }
