@@ -621,7 +621,7 @@ void TFormQuarvel::MenuItemLoginClick()
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName = staff->CurrentName();
     if (m_formConvDb)
-        m_formConvDb->OperatorName = staff->CurrentName();
+        m_formConvDb->SetOperatorName(staff->CurrentName());
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -634,7 +634,7 @@ void TFormQuarvel::MenuItemLogoutClick()
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName.clear();
     if (m_formConvDb)
-        m_formConvDb->OperatorName.clear();
+        m_formConvDb->SetOperatorName(QString());
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -716,7 +716,7 @@ void TFormQuarvel::MenuItemConvDbClick()
         return;
     if (!m_formConvDb)
         m_formConvDb = new TFormConvDb(m_mainConfig.get(), this);
-    m_formConvDb->OperatorName = m_plant->Staff()->CurrentName();
+    m_formConvDb->SetOperatorName(m_plant->Staff()->CurrentName());
     m_formConvDb->show();
     m_formConvDb->raise();
     m_formConvDb->activateWindow();

@@ -50,7 +50,12 @@ QString number(double v)
 // one tab-separated line per correction, appended, never rewritten.
 void RecordCorrection(const QString &who, const TConvDbTable::Row &before, const TConvDbTable::Row &after)
 {
-    const QString operatorName = who.isEmpty() ? QStringLiteral("-") : who;
+    // One line per correction: a name from the plant file must not break the line or its fields.
+    QString operatorName = who.isEmpty() ? QStringLiteral("-") : who;
+    for (QChar &c : operatorName)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
     const QString hour = after.dt.toString(QStringLiteral("dd.MM.yyyy hh")) + QStringLiteral(" ч");
     AddLog(QStringLiteral("Исправлена часовая запись: конвейер %1, %2, наработка %3 -> %4, время работы "
                           "%5 -> %6, простой %7 -> %8, оператор %9")
@@ -297,6 +302,13 @@ void TFormConvDb::ApplyRights()
     hide();
 }
 
+void TFormConvDb::SetOperatorName(const QString &name)
+{
+    if (name != m_operatorName)
+        m_rememberedPassword.clear();
+    m_operatorName = name;
+}
+
 void TFormConvDb::StepConv(int step)
 {
     bool ok = false;
@@ -406,7 +418,7 @@ bool TFormConvDb::Post()
     TDMDB *db = TDMDB::instance();
     if (!db)
         return false;
-    const QString who = OperatorName;
+    const QString who = m_operatorName;
     // The edit stays in its row until the database has taken it: a failed write loses nothing.
     db->Execute(true, {}, [self = QPointer<TFormConvDb>(this), before, edit, who](TDMDB &module) {
         QSqlQuery q(module.Connection());

@@ -34,8 +34,10 @@ public:
 
     // Asks for the modification password; false when the box was cancelled. Tests replace it.
     std::function<bool(QString *password)> AskPassword;
-    // Who corrects: the logged-in operator's name, set by the main window.
-    QString OperatorName;
+    // Who corrects: the logged-in operator, set by the main window at every login and logout. Another
+    // operator gives the modification password again.
+    void SetOperatorName(const QString &name);
+    QString OperatorName() const { return m_operatorName; }
 
     void ButtonRefreshClick();
     void ButtonDatePrevClick(int step);
@@ -80,4 +82,5 @@ private:
 
     TMainConfig *m_config;
     QString m_rememberedPassword;
+    QString m_operatorName;
 };

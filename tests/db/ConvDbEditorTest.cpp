@@ -45,7 +45,7 @@ protected:
         });
         config.SetCurrentRights(8);
         form = std::make_unique<TFormConvDb>(&config);
-        form->OperatorName = QStringLiteral("Мастер смены");
+        form->SetOperatorName(QStringLiteral("Мастер\tсмены"));
         form->AskPassword = [this](QString *password) {
             ++asked;
             *password = typed;
@@ -223,9 +223,14 @@ TEST_P(ConvDbEditorRules, RightsAreCheckedWhenWritingAndLogoutClosesTheWindow)
 
     // The next operator with the right gives the password again.
     config.SetCurrentRights(8);
-    ASSERT_TRUE(Edit(1, TConvDbTable::ColSumm, QStringLiteral("33")));
+    form->SetOperatorName(QStringLiteral("Мастер смены"));
+    ASSERT_TRUE(Edit(0, TConvDbTable::ColSumm, QStringLiteral("12")));
     EXPECT_TRUE(form->Post());
     EXPECT_EQ(asked, 2);
+    form->SetOperatorName(QStringLiteral("Другой мастер"));
+    ASSERT_TRUE(Edit(1, TConvDbTable::ColSumm, QStringLiteral("33")));
+    EXPECT_TRUE(form->Post());
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(HourRows(3, kYmdh7 + 1)[0].summ, 33.0);
 }
 
