@@ -150,14 +150,7 @@ MonitorCell portsGroupCell(const TConvField *field, int col, int row)
     if (!s.connected)
         return MonitorCell::number(QStringLiteral("ошибка"));
     // The line is open but nobody answers on it.
-    if (s.lastAnswer == 0)
-        return MonitorCell::number(QStringLiteral("нет связи"));
-    // Lines side by side: which one is the bottleneck shows in its rate and its share of the limit.
-    const VesBus::Traffic t = bus->traffic();
-    if (!t.sampled)
-        return MonitorCell::number(QStringLiteral("ок"));
-    return MonitorCell::number(QStringLiteral("ок, ") + MonitorFormat::rate(t) + QStringLiteral(", ") +
-                               MonitorFormat::share(t));
+    return MonitorCell::number(s.lastAnswer == 0 ? QStringLiteral("нет связи") : QStringLiteral("ок"));
 }
 } // namespace
 
