@@ -58,6 +58,7 @@ struct Burst
 {
     bool toSlave;
     qint64 first, last;
+    int bytes;
 };
 
 std::vector<Burst> readBursts(const QString &path)
@@ -71,7 +72,7 @@ std::vector<Burst> readBursts(const QString &path)
         const auto m = re.match(QString::fromLatin1(line));
         if (m.hasMatch())
             out.push_back({m.captured(1) == QLatin1String("M>S"), m.captured(2).toLongLong(),
-                           m.captured(3).toLongLong()});
+                           m.captured(3).toLongLong(), m.captured(4).toInt()});
     }
     return out;
 }
@@ -117,9 +118,15 @@ TEST(RtuLineTiming, AnswersEndAtOnceAndTheSilenceIsKept)
     // from a loaded machine.
     const std::vector<Burst> bursts = readBursts(logPath);
     std::vector<qint64> gaps;
-    for (std::size_t i = 1; i < bursts.size(); ++i)
+    for (std::size_t i = 1; i < bursts.size(); ++i) {
         if (bursts[i].toSlave && !bursts[i - 1].toSlave)
             gaps.push_back(bursts[i].first - bursts[i - 1].last);
+        // The relay's own pacing: an answer of 53 bytes ends no earlier than the turnaround and its
+        // 53 characters of 11 bits at 19200 Bd after the end of the request.
+        if (!bursts[i].toSlave && bursts[i - 1].toSlave && bursts[i].bytes == 53) {
+            EXPECT_GE(bursts[i].last - bursts[i - 1].last, 5000 + 53 * 11 * 1000000LL / 19200);
+        }
+    }
     ASSERT_GE(gaps.size(), 15u);
     EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), port.SilenceUs());
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
