@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 QByteArray hex(const char *h)
 {
@@ -110,6 +112,8 @@ TEST(Encrypt, DecryptRemovesOnlyConsistentPadding)
 
 TEST(Encrypt, InstallationMayOverrideTheKey)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an installation keys file counts only when root owns it";
     const QString builtIn = SrEncryptString("secret");
     QTemporaryDir dir;
     const QString secrets = dir.filePath("secrets.ini");

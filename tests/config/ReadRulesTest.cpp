@@ -87,9 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                           ReadCase{"Count", "abc", "3", "3"}, ReadCase{"Count", "1.0", "3", "3"},
                           ReadCase{"Count", "99999999999", "3", "3"}, ReadCase{"Count", "-7", "-7", "-7"},
                           ReadCase{"Letter", "1025", "1025", "1025"}, ReadCase{"Letter", "65536", "65", "65"},
-                          ReadCase{"Ratio", "1,5", "1,5", "1,5"}, ReadCase{"Ratio", "1.5", "0,25", "0,25"},
+                          // Either separator reads under either desktop setting; a second one, or
+                          // digit grouping, is no number.
+                          ReadCase{"Ratio", "1,5", "1,5", "1,5"}, ReadCase{"Ratio", "1.5", "1,5", "1,5"},
                           ReadCase{"Ratio", "1.5", "1.5", "1.5", '.'},
-                          ReadCase{"Ratio", "1,5", "0.25", "0.25", '.'},
+                          ReadCase{"Ratio", "1,5", "1.5", "1.5", '.'},
+                          ReadCase{"Ratio", "1,5.5", "0,25", "0,25"},
+                          ReadCase{"Ratio", "1 000,5", "0.25", "0.25", '.'},
                           ReadCase{"Ratio", "-2,5E-3", "-0,0025", "-0,0025"},
                           ReadCase{"Ratio", "1e400", "0,25", "0,25"}, ReadCase{"Ratio", "", "0,25", "0,25"},
                           ReadCase{"Name", "", "Линия", ""},
@@ -215,6 +219,6 @@ TEST(FloatText, GeneralFormatWithFifteenDigits)
         EXPECT_NEAR(back, c.value, std::abs(c.value) * 1e-14);
     }
     double v = 0;
-    for (const char *bad : {"", ",", "1,5,", "1 5", "E5", "1E", "0x10", "1.5", "--1", "NAN", "INF"})
+    for (const char *bad : {"", ",", ".", "1,5,", "1,5.", "1.5,5", "1 5", "E5", "1E", "0x10", "--1", "NAN", "INF"})
         EXPECT_FALSE(SrStrToFloat(QString::fromLatin1(bad), &v, QLatin1Char(','))) << bad;
 }
