@@ -128,3 +128,12 @@ TEST(Encrypt, InstallationMayOverrideTheKey)
     TInstallSecrets::reload();
     EXPECT_EQ(SrEncryptString("secret"), builtIn);
 }
+
+// Stored texts computed elsewhere (Python's cryptography package: Blowfish ECB with the built-in key
+// over the padded UTF-16 text, then Base64).
+TEST(Encrypt, StoredTextKnownAnswers)
+{
+    EXPECT_EQ(SrEncryptString(QStringLiteral("Tilda")), QStringLiteral("oQ2mP1LM8QF31qZQCyvoJQ=="));
+    EXPECT_EQ(SrEncryptString(QStringLiteral("Пароль1")), QStringLiteral("3ETkxj6thgkBAtnLQYt6Fw=="));
+    EXPECT_EQ(SrDecryptString(QStringLiteral("3ETkxj6thgkBAtnLQYt6Fw==")), QStringLiteral("Пароль1"));
+}

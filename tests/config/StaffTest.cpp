@@ -231,13 +231,37 @@ TEST(StaffTest, InstallationKeysFileCountsOnlyWhenOnlyRootCanWriteIt)
         EXPECT_EQ(chief.TryLogin(QStringLiteral("chief"), QStringLiteral("S3cret")), c.honoured) << c.name;
         TStaff builtIn;
         EXPECT_EQ(builtIn.TryLogin(QStringLiteral("admin"), QStringLiteral("Tilda")), !c.honoured) << c.name;
-        EXPECT_EQ(c.honoured ? chief.CurrentRights() : builtIn.CurrentRights(), c.honoured ? 0xFFFFFFFFu : 15u)
+        EXPECT_EQ(c.honoured ? chief.CurrentRights() : builtIn.CurrentRights(),
+                  c.honoured ? 0xFFFFFFFFu : 15u)
             << c.name;
-        EXPECT_EQ(TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1) != builtInCheck, c.honoured)
+        EXPECT_EQ(TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1) != builtInCheck,
+                  c.honoured)
             << c.name;
         EXPECT_EQ(TInstallSecrets::Notice().isEmpty(), c.honoured) << c.name;
         EXPECT_FALSE(TInstallSecrets::Notice().contains(QStringLiteral("S3cret"))) << c.name;
     }
     qunsetenv("QUARVEL_SECRETS_FILE");
     TInstallSecrets::reload();
+}
+
+// Check values computed elsewhere (zlib's crc32 over the UTF-16 fields mixed with the built-in key
+// table by hand), so that plant files of other installations with the built-in key keep their rights.
+TEST(OperatorTest, CheckValueKnownAnswers)
+{
+    struct Case
+    {
+        const char *name;
+        const char *login;
+        quint32 rights;
+        quint32 check;
+    } cases[] = {
+        {"Администратор", "admin", 15, 0xB603BBF4u},
+        {"", "", 0, 0x764AAF85u},
+        {"Иванов И.И.", "ivanov", 0x1F, 0x863EDDD4u},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TOperator::CheckValue(QString::fromUtf8(c.name), QString::fromUtf8(c.login), c.rights),
+                  c.check)
+            << c.login;
+    EXPECT_EQ(TStaff().GetOperator(0)->Checksum(), 0xB603BBF4u) << "the built-in administrator";
 }
