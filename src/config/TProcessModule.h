@@ -6,8 +6,7 @@
 // The base is registered, not the derived object: while this constructor runs the derived part does
 // not exist yet, and a cast of this to T here would be a cast to an object not yet constructed. The
 // cast happens in instance(), when the derived object is complete.
-template<class T>
-class TProcessModule
+template<class T> class TProcessModule
 {
 public:
     static T *instance() { return s_instance ? static_cast<T *>(s_instance) : nullptr; }

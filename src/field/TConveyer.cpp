@@ -136,7 +136,8 @@ void TConveyer::updateMinutes(const TFieldClock &clock)
         if (std::uint64_t(m_accumulated) + d <= MaxIntervalKg(m_minuteSpan))
             m_accumulated += d;
         else
-            AddLog(QStringLiteral("Конвейер %1: скачок счетчика с %2 до %3 (%4 кг) не учтен в минутной статистике")
+            AddLog(QStringLiteral(
+                       "Конвейер %1: скачок счетчика с %2 до %3 (%4 кг) не учтен в минутной статистике")
                        .arg(m_convId)
                        .arg(m_prevCounter)
                        .arg(counter)
