@@ -21,15 +21,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -189,6 +192,15 @@ public:
 
     void clearTable()
     {
+        {
+            // The connection may have died with a server restarted by the benchmark before.
+            QSqlQuery probe(m_db->Connection());
+            if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM HOURSTAT"))) {
+                m_db->Disconnect();
+                if (!m_db->ConnectOnce())
+                    fail(m_db->ConnectError());
+            }
+        }
         QSqlQuery q(m_db->Connection());
         exec(q, QStringLiteral("DELETE FROM HOURSTAT"));
         // Firebird collects the deleted versions on the next read of the table; that read is part of
@@ -196,8 +208,15 @@ public:
         exec(q, QStringLiteral("SELECT COUNT(*) FROM HOURSTAT"));
     }
 
-    // One saver tick over whatever is queued.
-    void saverTick() { m_saver->SaverTick(); }
+    // Saver ticks until the queue is empty, each waiting for its batch.
+    void saverTick()
+    {
+        do {
+            m_saver->SaverTick();
+            if (!m_saver->WaitIdle(600000))
+                fail(QStringLiteral("the saver's worker did not answer"));
+        } while (!TStatQueues::Hours().empty() && m_saver->RetryCountdown() == 0);
+    }
     TDataModuleSaver &saver() { return *m_saver; }
 
     void bareInsert(int count)
@@ -293,9 +312,45 @@ void saverOneHour(benchmark::State &state, BenchEnv *benv)
     env->clearTable();
     timeSaverTicks(state, *env, kConveyors);
 }
-// The same back-fill with the saver's default time budget per tick: the longest tick is the longest
-// time the GUI thread is held.
-void saverBudgeted(benchmark::State &state, BenchEnv *benv)
+// The GUI thread's side of a back-fill: the acquisition's 20 ms timer relays every tick to the saver
+// while the worker writes; the longest gap between two ticks is the longest time the GUI thread was
+// held. With `outage` the PostgreSQL test server is stopped for two seconds in the middle.
+double runTicking(TDataModuleSaver &saver, const std::function<bool()> &done, int timeoutMs, int *ticks)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(20);
+    QElapsedTimer since;
+    since.start();
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        since.restart();
+        ++*ticks;
+        saver.SaverTick();
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    return longest;
+}
+
+void control(const char *verb)
+{
+    const QString ctl = qEnvironmentVariable("QUARVEL_TEST_PG_CTL");
+    QProcess p;
+    p.start(ctl, {QString::fromLatin1(verb)});
+    // Waits with the event loop running, as the GUI thread would.
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+}
+
+void guiStall(benchmark::State &state, BenchEnv *benv, bool outage)
 {
     BenchRun run(*benv);
     BenchRun *env = &run;
@@ -307,17 +362,33 @@ void saverBudgeted(benchmark::State &state, BenchEnv *benv)
         env->clearTable();
         fillQueue(kBatch);
         state.ResumeTiming();
-        while (!TStatQueues::Hours().empty()) {
-            QElapsedTimer t;
-            t.start();
-            env->saverTick();
-            longest = std::max(longest, t.nsecsElapsed() / 1e6);
-            ++ticks;
+        auto empty = [] { return TStatQueues::Hours().empty(); };
+        if (outage) {
+            longest = std::max(longest, runTicking(
+                                            env->saver(), [] { return TStatQueues::Hours().size() < kBatch; },
+                                            60000, &ticks));
+            control("stop");
+            longest = std::max(longest, runTicking(
+                                            env->saver(), [] { return false; }, 2000, &ticks));
+            control("start");
         }
+        longest = std::max(longest, runTicking(env->saver(), empty, 300000, &ticks));
+        if (!empty())
+            state.SkipWithError("the back-fill did not finish");
     }
-    state.counters["longest_tick_ms"] = longest;
+    state.counters["longest_gui_stall_ms"] = longest;
     state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void backfillGuiStall(benchmark::State &state, BenchEnv *benv)
+{
+    guiStall(state, benv, false);
+}
+
+void outageGuiStall(benchmark::State &state, BenchEnv *benv)
+{
+    guiStall(state, benv, true);
 }
 } // namespace
 
@@ -358,10 +429,15 @@ int main(int argc, char **argv)
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((n + "/saver_10000_budgeted").c_str(), saverBudgeted, env)
+        benchmark::RegisterBenchmark((n + "/backfill_10000_gui_stall").c_str(), backfillGuiStall, env)
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        if (b.name == QLatin1String("PostgreSQL") && !qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG_CTL"))
+            benchmark::RegisterBenchmark((n + "/outage_10000_gui_stall").c_str(), outageGuiStall, env)
+                ->Iterations(2)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         benchmark::RegisterBenchmark((n + "/saver_tick_64").c_str(), saverOneHour, env)
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond)
