@@ -197,6 +197,7 @@ void TDataModuleSaver::StartJob(bool hours, bool minutes, bool final, const QDea
     job.budgetMs = m_tickBudgetMs;
     job.final = final;
     job.deadline = deadline;
+    job.transactions = m_transactions;
     m_inFlight = true;
     TSaverWorker *worker = m_worker.get();
     QMetaObject::invokeMethod(
@@ -262,6 +263,11 @@ void TDataModuleSaver::FinalFlush(int budgetMs)
 {
     auto &hours = TStatQueues::Hours();
     auto &minutes = TStatQueues::Minutes();
+    if (m_abandoned) {
+        // A flush before gave up on the worker; it is not waited for again.
+        SpillToRejects();
+        return;
+    }
     const QDeadlineTimer deadline(budgetMs);
     m_flushed = true;
     m_flushDeadline = deadline;

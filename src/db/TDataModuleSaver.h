@@ -63,6 +63,8 @@ public:
     void SetRefreshWindow(QObject *window) { m_refreshWindow = window; }
     // 0: every batch takes its whole queue at once.
     void SetTickBudget(int ms) { m_tickBudgetMs = ms; }
+    // false: rows are written one by one, as with a driver that has no transactions.
+    void SetTransactions(bool use) { m_transactions = use; }
     int RetryCountdown() const { return m_retryCountdown; }
     bool Busy() const { return m_busy; }
     // A batch is with the worker.
@@ -92,6 +94,7 @@ private:
     QDeadlineTimer m_flushDeadline;
     int m_retryCountdown = 0;
     int m_tickBudgetMs = TickBudgetMs;
+    bool m_transactions = true;
     bool m_refreshDue = false;
     QElapsedTimer m_lastRefresh;
     QElapsedTimer m_rejectsRetried;

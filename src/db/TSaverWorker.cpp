@@ -79,10 +79,11 @@ struct BatchResult
 // the others of the batch were then written on the same connection. Throws TDbError when the batch
 // cannot go on; in the row-by-row form what was stored before is still reported through *partial.
 BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count,
-                       const QDeadlineTimer &deadline, bool final, const std::atomic<bool> &stop,
-                       const Writer &w, BatchResult *partial)
+                       const QDeadlineTimer &deadline, bool final, bool useTransactions,
+                       const std::atomic<bool> &stop, const Writer &w, BatchResult *partial)
 {
-    const bool transactions = c.driver()->hasFeature(QSqlDriver::Transactions);
+    // A driver without transactions still writes, row by row.
+    const bool transactions = useTransactions && c.driver()->hasFeature(QSqlDriver::Transactions);
     std::vector<char> excluded(count, 0);
     int excludedCount = 0;
     std::size_t lastFailed = count;
@@ -121,10 +122,12 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
         BatchResult r;
         bool proved = false;
         std::size_t firstExcluded = count;
-        int attempts = 0;
         w.begin();
         for (std::size_t i = 0; i < count; ++i) {
-            checkStop(attempts++);
+            if (stop.load()) {
+                *partial = r;
+                checkStop(0);
+            }
             if (r.stored > 0 && deadline.hasExpired())
                 break;
             if (excluded[i])
@@ -471,7 +474,8 @@ void TSaverWorker::WriteHours(const TSaverJob &job, TSaverOutcome &out, const QD
 
     BatchResult partial;
     try {
-        const BatchResult r = writeBatch(c, driver, records.size(), deadline, job.final, m_stop, w, &partial);
+        const BatchResult r =
+            writeBatch(c, driver, records.size(), deadline, job.final, job.transactions, m_stop, w, &partial);
         out.hoursConsumed = r.consumed;
         out.hoursStored = r.stored;
         out.hourBatchDone = true;
@@ -570,7 +574,8 @@ void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const 
 
     BatchResult partial;
     try {
-        const BatchResult r = writeBatch(c, driver, records.size(), deadline, job.final, m_stop, w, &partial);
+        const BatchResult r =
+            writeBatch(c, driver, records.size(), deadline, job.final, job.transactions, m_stop, w, &partial);
         out.minutesConsumed = r.consumed;
     } catch (const TDbError &) {
         out.minutesConsumed = partial.consumed;

@@ -28,9 +28,10 @@ struct TSaverJob
     int tryCount = 1;
     int tryPause = 0;
     int minuteAge = 7;
-    QDateTime now;      // the wall clock when the batch was taken (the minute purge counts from it)
-    int budgetMs = 0;   // a transaction stops taking records after this long; 0: no limit
-    bool final = false; // the shutdown flush: one connection attempt, and the deadline below for all
+    QDateTime now;            // the wall clock when the batch was taken (the minute purge counts from it)
+    int budgetMs = 0;         // a transaction stops taking records after this long; 0: no limit
+    bool transactions = true; // false: row by row even where the driver has transactions
+    bool final = false;       // the shutdown flush: one connection attempt, and the deadline below for all
     QDeadlineTimer deadline;
 };
 

@@ -303,3 +303,58 @@ INSTANTIATE_TEST_SUITE_P(Backends, LockFaults,
                          BackendParamName);
 INSTANTIATE_TEST_SUITE_P(Server, ServerFaults, ::testing::Values(Backend::PostgreSQL), BackendParamName);
 } // namespace
+
+namespace {
+TEST_P(SaverFaults, WithoutTransactionsRowsAreWrittenOneByOne)
+{
+    TClock::setSource([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0)); });
+    m_saver->SetTransactions(false);
+    refuse666(*m_scratch);
+    TStatQueues::EmitHour(MakeHour(1, 2024, 3, 15, 7, 1.0));
+    TStatQueues::EmitHour(MakeHour(666, 2024, 3, 15, 7, 6.0));
+    TStatQueues::EmitHour(MakeHour(2, 2024, 3, 15, 7, 2.0));
+    TStatQueues::EmitMinute(MakeMinute(1, 2024, 3, 15, 7, 0, 1.0));
+    TStatQueues::EmitMinute(MakeMinute(1, 2024, 3, 15, 7, 1, 1.0));
+    Tick();
+    Tick();
+    EXPECT_TRUE(TStatQueues::Hours().empty()) << m_log->lines().join('\n').toStdString();
+    EXPECT_TRUE(TStatQueues::Minutes().empty());
+    EXPECT_EQ(Count("HOURSTAT"), 2);
+    EXPECT_EQ(Count("MINUTESTAT"), 2);
+    ASSERT_EQ(Rejects().size(), 1);
+    EXPECT_TRUE(Rejects()[0].contains("\tCONV_ID=666\t"));
+
+    // A table refusing every row: what is queued stays, nothing is set aside.
+    refuseEveryRow(*m_scratch);
+    for (int conv = 3; conv <= 7; ++conv)
+        TStatQueues::EmitHour(MakeHour(conv, 2024, 3, 15, 8, 1.0));
+    Tick();
+    EXPECT_EQ(TStatQueues::Hours().size(), 5u);
+    EXPECT_EQ(Rejects().size(), 1);
+}
+
+TEST_P(SaverFaults, ABackFillRefreshesTheWorkspaceAtMostOnceASecond)
+{
+    m_saver->SetTickBudget(5);
+    for (int i = 0; i < 1500; ++i)
+        TStatQueues::EmitHour(MakeHour(1 + i % 64, 2024, 3, 1 + i / (64 * 24), (i / 64) % 24, i * 0.5));
+    QElapsedTimer took;
+    took.start();
+    int batches = 0;
+    while (!TStatQueues::Hours().empty() && batches < 10000) {
+        Tick();
+        ++batches;
+    }
+    const qint64 seconds = took.elapsed() / 1000;
+    EXPECT_TRUE(TStatQueues::Hours().empty());
+    EXPECT_EQ(Count("HOURSTAT"), 1500);
+    std::printf("%d batches in %lld ms, %d refreshes\n", batches, static_cast<long long>(took.elapsed()),
+                m_refresh.count);
+    EXPECT_GE(m_refresh.count, 1);
+    // One at the start, at most one per second while it ran, one at the end.
+    EXPECT_LE(m_refresh.count, seconds + 2);
+    if (batches > seconds + 2) {
+        EXPECT_LT(m_refresh.count, batches);
+    }
+}
+} // namespace
