@@ -10,6 +10,7 @@
 #include "TWinMessage.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 
@@ -47,6 +48,47 @@ template<class Queue> auto headOf(const Queue &queue, std::size_t limit)
     const std::size_t n = std::min(queue.size(), limit);
     return std::vector<typename Queue::value_type>(queue.begin(),
                                                    queue.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+QByteArray keyOf(const TConvHourStat &r)
+{
+    QByteArray key(reinterpret_cast<const char *>(&r.ConvId), sizeof r.ConvId);
+    key.append(reinterpret_cast<const char *>(&r.Stat), sizeof r.Stat);
+    return key;
+}
+
+QByteArray keyOf(const TConvMinuteStat &r)
+{
+    // Field by field: the structure has padding bytes of no defined value.
+    QByteArray key;
+    auto add = [&key](const auto &v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); };
+    add(r.ConvId);
+    add(r.Prod);
+    add(r.Span);
+    add(r.Year);
+    add(r.Month);
+    add(r.Day);
+    add(r.Hour);
+    add(r.Minute);
+    return key;
+}
+
+template<class Records>
+std::vector<char> retriedFlags(const Records &records, const QSet<QByteArray> &retried)
+{
+    std::vector<char> flags;
+    if (retried.isEmpty())
+        return flags;
+    flags.reserve(records.size());
+    for (const auto &r : records)
+        flags.push_back(retried.contains(keyOf(r)) ? 1 : 0);
+    return flags;
+}
+
+template<class Queue> void forgetHead(const Queue &queue, std::size_t n, QSet<QByteArray> &retried)
+{
+    for (std::size_t i = 0; i < n && i < queue.size() && !retried.isEmpty(); ++i)
+        retried.remove(keyOf(queue[i]));
 }
 
 template<class Queue> void dropHead(Queue &queue, std::size_t n)
@@ -141,6 +183,10 @@ void TDataModuleSaver::RetryRejects()
     auto &mq = TStatQueues::Minutes();
     hq.insert(hq.end(), hours.begin(), hours.end());
     mq.insert(mq.end(), minutes.begin(), minutes.end());
+    for (const TConvHourStat &r : hours)
+        m_retried.insert(keyOf(r));
+    for (const TConvMinuteStat &r : minutes)
+        m_retried.insert(keyOf(r));
     if (!hours.empty() || !minutes.empty())
         AddLog(QStringLiteral("Отложенные записи поставлены в очередь - %1")
                    .arg(static_cast<qint64>(hours.size() + minutes.size())));
@@ -188,6 +234,8 @@ void TDataModuleSaver::StartJob(bool hours, bool minutes, bool final, const QDea
         job.hours = headOf(TStatQueues::Hours(), limit);
     if (minutes)
         job.minutes = headOf(TStatQueues::Minutes(), limit);
+    if (!final)
+        job.retried = hours ? retriedFlags(job.hours, m_retried) : retriedFlags(job.minutes, m_retried);
     job.params = db->ResolvedParams();
     job.connectionText = db->ConnectionText();
     job.tryCount = db->TryCount();
@@ -209,6 +257,8 @@ void TDataModuleSaver::JobFinished(const TSaverOutcome &outcome)
     if (m_abandoned)
         return;
     m_inFlight = false;
+    forgetHead(TStatQueues::Hours(), outcome.hoursConsumed, m_retried);
+    forgetHead(TStatQueues::Minutes(), outcome.minutesConsumed, m_retried);
     dropHead(TStatQueues::Hours(), outcome.hoursConsumed);
     dropHead(TStatQueues::Minutes(), outcome.minutesConsumed);
     if (outcome.failed)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -99,6 +100,7 @@ private:
     QElapsedTimer m_lastRefresh;
     QElapsedTimer m_rejectsRetried;
     QPointer<QObject> m_refreshWindow;
+    QSet<QByteArray> m_retried; // records queued again from the rejects file, until they leave the queue
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<TSaverWorker> m_worker;
 };

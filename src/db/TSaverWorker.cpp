@@ -66,6 +66,9 @@ struct Writer
     std::function<void()> begin;
     std::function<void(std::size_t i, bool *inRecord)> write;
     std::function<bool(std::size_t i, const QString &reason)> setAside; // into the rejects file
+    // Records that were set aside before and came back from the rejects file: failing again as
+    // before, they go back there without waiting for other records to show the table works.
+    std::function<bool(std::size_t i)> setAsideBefore;
 };
 
 struct BatchResult
@@ -111,6 +114,12 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
                 throw e;
         }
     };
+    auto onlySetAsideBefore = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            if (excluded[i] && !(w.setAsideBefore && w.setAsideBefore(i)))
+                return false;
+        return true;
+    };
     auto checkStop = [&](int attempts) {
         if (stop.load())
             throw TDbError(QStringLiteral("Запись в базу данных прервана"));
@@ -148,7 +157,7 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
                 --i; // the same record again, or the next one when it is excluded now
             }
         }
-        if (excludedCount > 0 && !proved) {
+        if (excludedCount > 0 && !proved && !onlySetAsideBefore()) {
             r.consumed = std::min(r.consumed, firstExcluded);
             *partial = r;
             throw TDbError(lastError);
@@ -186,7 +195,7 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
             noteFailure(i, e);
             continue;
         }
-        if (excludedCount > 0 && written == 0) {
+        if (excludedCount > 0 && written == 0 && !onlySetAsideBefore()) {
             // Nothing but the suspects: nothing shows that the others would be taken.
             c.rollback();
             throw TDbError(lastError);
@@ -471,6 +480,7 @@ void TSaverWorker::WriteHours(const TSaverJob &job, TSaverOutcome &out, const QD
         rows = 1; // the same hour may come again later in the batch (a journal re-read)
     };
     w.setAside = [&](std::size_t i, const QString &reason) { return SetAside(records[i], reason); };
+    w.setAsideBefore = [&](std::size_t i) { return i < job.retried.size() && job.retried[i]; };
 
     BatchResult partial;
     try {
@@ -571,6 +581,7 @@ void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const 
         run(insert);
     };
     w.setAside = [&](std::size_t i, const QString &reason) { return SetAside(records[i], reason); };
+    w.setAsideBefore = [&](std::size_t i) { return i < job.retried.size() && job.retried[i]; };
 
     BatchResult partial;
     try {

@@ -23,6 +23,8 @@ struct TSaverJob
 {
     std::vector<TConvHourStat> hours;
     std::vector<TConvMinuteStat> minutes;
+    // Per record of the one list in the job (not in the final flush): it came back from the rejects file.
+    std::vector<char> retried;
     TDMDB::ConnParams params;
     QString connectionText; // the log line of a connection attempt
     int tryCount = 1;

@@ -358,3 +358,21 @@ TEST_P(SaverFaults, ABackFillRefreshesTheWorkspaceAtMostOnceASecond)
     }
 }
 } // namespace
+
+namespace {
+TEST_P(SaverFaults, ARecordSetAsideBeforeGoesBackAloneWithoutHoldingTheMinutes)
+{
+    TClock::setSource([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0)); });
+    refuse666(*m_scratch);
+    ASSERT_TRUE(TStatRejects::Append(MakeHour(666, 2024, 3, 15, 7, 6.0), QStringLiteral("old")));
+    m_saver->InstallHooks();
+    TStatQueues::EmitMinute(MakeMinute(1, 2024, 3, 15, 7, 5, 1.0));
+    Tick();
+    Tick();
+    EXPECT_TRUE(TStatQueues::Hours().empty()) << m_log->lines().join('\n').toStdString();
+    EXPECT_TRUE(TStatQueues::Minutes().empty());
+    EXPECT_EQ(Count("MINUTESTAT"), 1);
+    ASSERT_EQ(Rejects().size(), 1);
+    EXPECT_TRUE(Rejects()[0].contains("\tCONV_ID=666\t"));
+}
+} // namespace
