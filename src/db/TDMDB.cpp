@@ -80,6 +80,7 @@ TDMDB::~TDMDB()
         {
             QMutexLocker lock(&m_stopLock);
             m_stopWorker = true;
+            m_stopProbe = true;
             m_stopWait.wakeAll();
         }
         m_worker->wait();
@@ -302,13 +303,13 @@ void TDMDB::StartWorker()
                 return;
             }
         }
-        m_workerError = ProbeConnect(params);
+        m_workerError = ProbeConnect(params, &m_stopProbe);
     });
     connect(m_worker.get(), &QThread::finished, this, &TDMDB::ConnectDone, Qt::QueuedConnection);
     m_worker->start();
 }
 
-QString TDMDB::ProbeConnect(const ConnParams &params)
+QString TDMDB::ProbeConnect(const ConnParams &params, const std::atomic<bool> *stop)
 {
     if (params.driver.isEmpty())
         return QStringLiteral("Неизвестный провайдер базы данных \"") + params.provider + QLatin1Char('"');
@@ -319,7 +320,7 @@ QString TDMDB::ProbeConnect(const ConnParams &params)
         configure(db, params);
         if (params.driver == QLatin1String("QIBASE") &&
             !TDbSession::ServerReachable(params.driver, params.host, params.database, params.port,
-                                         params.limits.connectSeconds * 1000, nullptr, &error)) {
+                                         params.limits.connectSeconds * 1000, stop, &error)) {
         } else if (!db.open()) {
             error = TDbError::describe(db.lastError());
             if (error.isEmpty())

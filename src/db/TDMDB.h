@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -126,7 +127,7 @@ private:
     bool ApplicationTerminating() const;
     void PauseBeforeRetry();
     void StartWorker();
-    static QString ProbeConnect(const ConnParams &params);
+    static QString ProbeConnect(const ConnParams &params, const std::atomic<bool> *stop);
 
     TDbParams m_params;
     ConnParams m_conn;
@@ -153,4 +154,5 @@ private:
     QMutex m_stopLock;
     QWaitCondition m_stopWait;
     bool m_stopWorker = false;
+    std::atomic<bool> m_stopProbe{false}; // ends a Firebird reachability check at destruction
 };
