@@ -1,11 +1,12 @@
 // Cost of the statistics saver against a bare insert, on every database at hand.
 //
 // Workload: one hour batch of 10 000 records, 64 conveyors back-filling about 157 hours each (new rows),
-// written by the saver's hour writer (count, then insert or update, per record, in one transaction)
-// through TDMDB::Execute; next to it, the same rows by a bare prepared INSERT in one transaction. The
-// same batch again over existing rows (a journal re-read: every record becomes an update); the batch
-// with the saver's time budget per tick (longest tick = longest time the GUI thread is held); and a
-// normal tick of 64 records (one hour of every conveyor).
+// written by the saver's worker (count, then insert or update, per record, one transaction per batch);
+// next to it, the same rows by a bare prepared INSERT in one transaction. The same batch again over
+// existing rows (a journal re-read: every record becomes an update); the back-fill with the saver's
+// time budget while the acquisition's 20 ms timer runs on the GUI thread (the longest gap between its
+// ticks is the longest time the GUI thread was held), also with PostgreSQL stopped and started again in
+// the middle; and a normal tick of 64 records (one hour of every conveyor).
 //
 // SQLite always (a temporary file); PostgreSQL and Firebird when QUARVEL_TEST_PG / QUARVEL_TEST_FB name
 // a server (scripts/test-services.sh starts private ones). Results: bench/db/README.md.
@@ -313,9 +314,18 @@ void saverOneHour(benchmark::State &state, BenchEnv *benv)
     timeSaverTicks(state, *env, kConveyors);
 }
 // The GUI thread's side of a back-fill: the acquisition's 20 ms timer relays every tick to the saver
-// while the worker writes; the longest gap between two ticks is the longest time the GUI thread was
-// held. With `outage` the PostgreSQL test server is stopped for two seconds in the middle.
-double runTicking(TDataModuleSaver &saver, const std::function<bool()> &done, int timeoutMs, int *ticks)
+// while the worker writes. The longest gap between two ticks, less the 20 ms period, is the longest
+// time the GUI thread was held; the longest saver tick is the saver's own share of it. With `outage`
+// the PostgreSQL test server is stopped for two seconds in the middle, pg_ctl running while the timer
+// goes on.
+struct Ticking
+{
+    double longestGapMs = 0;
+    double longestTickMs = 0;
+    int ticks = 0;
+};
+
+void runTicking(TDataModuleSaver &saver, const std::function<bool()> &done, int timeoutMs, Ticking &t)
 {
     QEventLoop loop;
     QTimer tick;
@@ -323,31 +333,28 @@ double runTicking(TDataModuleSaver &saver, const std::function<bool()> &done, in
     tick.setInterval(20);
     QElapsedTimer since;
     since.start();
-    double longest = 0;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        t.longestGapMs = std::max(t.longestGapMs, since.nsecsElapsed() / 1e6);
         since.restart();
-        ++*ticks;
+        ++t.ticks;
+        QElapsedTimer own;
+        own.start();
         saver.SaverTick();
+        t.longestTickMs = std::max(t.longestTickMs, own.nsecsElapsed() / 1e6);
         if (done())
             loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     tick.start();
     loop.exec();
-    return longest;
 }
 
-void control(const char *verb)
+void control(TDataModuleSaver &saver, const char *verb, Ticking &t)
 {
-    const QString ctl = qEnvironmentVariable("QUARVEL_TEST_PG_CTL");
     QProcess p;
-    p.start(ctl, {QString::fromLatin1(verb)});
-    // Waits with the event loop running, as the GUI thread would.
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (p.state() != QProcess::NotRunning)
-        loop.exec();
+    p.start(qEnvironmentVariable("QUARVEL_TEST_PG_CTL"), {QString::fromLatin1(verb)});
+    runTicking(
+        saver, [&p] { return p.state() == QProcess::NotRunning; }, 60000, t);
 }
 
 void guiStall(benchmark::State &state, BenchEnv *benv, bool outage)
@@ -355,8 +362,7 @@ void guiStall(benchmark::State &state, BenchEnv *benv, bool outage)
     BenchRun run(*benv);
     BenchRun *env = &run;
     env->saver().SetTickBudget(TDataModuleSaver::TickBudgetMs);
-    double longest = 0;
-    int ticks = 0;
+    Ticking t;
     for (auto _ : state) {
         state.PauseTiming();
         env->clearTable();
@@ -364,20 +370,20 @@ void guiStall(benchmark::State &state, BenchEnv *benv, bool outage)
         state.ResumeTiming();
         auto empty = [] { return TStatQueues::Hours().empty(); };
         if (outage) {
-            longest = std::max(longest, runTicking(
-                                            env->saver(), [] { return TStatQueues::Hours().size() < kBatch; },
-                                            60000, &ticks));
-            control("stop");
-            longest = std::max(longest, runTicking(
-                                            env->saver(), [] { return false; }, 2000, &ticks));
-            control("start");
+            runTicking(
+                env->saver(), [] { return TStatQueues::Hours().size() < kBatch; }, 60000, t);
+            control(env->saver(), "stop", t);
+            runTicking(
+                env->saver(), [] { return false; }, 2000, t);
+            control(env->saver(), "start", t);
         }
-        longest = std::max(longest, runTicking(env->saver(), empty, 300000, &ticks));
+        runTicking(env->saver(), empty, 300000, t);
         if (!empty())
             state.SkipWithError("the back-fill did not finish");
     }
-    state.counters["longest_gui_stall_ms"] = longest;
-    state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
+    state.counters["longest_gap_ms"] = t.longestGapMs;
+    state.counters["longest_saver_tick_ms"] = t.longestTickMs;
+    state.counters["ticks"] = benchmark::Counter(t.ticks, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 

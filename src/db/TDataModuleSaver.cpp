@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 const THourStat &valuesOf(const TConvHourStat &r)
 {
@@ -27,9 +29,12 @@ const TConvMinuteStat &valuesOf(const TConvMinuteStat &r)
 
 // Records that cannot be stored as they are leave the queue for the rejects file before a batch starts;
 // one that cannot even be set aside stays and fails the batch, so that nothing is written wrongly or lost.
-template<class Queue> void setAsideUnstorable(Queue &queue)
+// Only the head that the next batch takes is looked at: a long queue is not walked on every tick.
+template<class Queue>
+void setAsideUnstorable(Queue &queue, std::size_t limit = std::numeric_limits<std::size_t>::max())
 {
-    for (auto it = queue.begin(); it != queue.end();) {
+    std::size_t checked = 0;
+    for (auto it = queue.begin(); it != queue.end() && checked < limit; ++checked) {
         const QString reason = THourRow::Unstorable(valuesOf(*it));
         if (reason.isEmpty()) {
             ++it;
@@ -208,11 +213,11 @@ void TDataModuleSaver::SaverTick()
             auto &hours = TStatQueues::Hours();
             auto &minutes = TStatQueues::Minutes();
             if (!hours.empty()) {
-                setAsideUnstorable(hours);
+                setAsideUnstorable(hours, MaxBatchRecords);
                 if (!hours.empty())
                     StartJob(true, false, false, QDeadlineTimer());
             } else if (!minutes.empty()) {
-                setAsideUnstorable(minutes);
+                setAsideUnstorable(minutes, MaxBatchRecords);
                 if (!minutes.empty())
                     StartJob(false, true, false, QDeadlineTimer());
             }
