@@ -1,0 +1,37 @@
+#include "TArmFrame.h"
+
+#include "TArmPageLayout.h"
+
+#include <QWidget>
+
+const TPropList &TArmFrame::staticProperties()
+{
+    using C = TArmFrame;
+    static const TPropList list =
+        TPropList(TSrObject::staticProperties())
+            .enumeration<C>(QStringLiteral("Align"), QStringLiteral("TAlign"),
+                            {QStringLiteral("alNone"), QStringLiteral("alTop"), QStringLiteral("alBottom"),
+                             QStringLiteral("alLeft"), QStringLiteral("alRight"), QStringLiteral("alClient"),
+                             QStringLiteral("alCustom")},
+                            &C::Align, &C::SetAlign, 0)
+            .integer<C>(QStringLiteral("Left"), &C::Left, &C::SetLeft, 0)
+            .integer<C>(QStringLiteral("Top"), &C::Top, &C::SetTop, 0)
+            .integer<C>(QStringLiteral("Width"), &C::Width, &C::SetWidth, 0)
+            .integer<C>(QStringLiteral("Height"), &C::Height, &C::SetHeight, 0);
+    return list;
+}
+
+void TArmFrame::Build(QWidget *) {}
+
+void TArmFrame::ApplySettings() {}
+
+void TArmFrame::Refresh() {}
+
+void TArmFrame::ShiftChanged() {}
+
+void TArmFrame::PlaceWindow(QWidget *window, QWidget *page) const
+{
+    if (!window || !page)
+        return;
+    TArmPageLayout::of(page)->place(window, m_align, Bounds());
+}
