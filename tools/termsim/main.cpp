@@ -5,6 +5,7 @@
 #include "Dravel25Slave.h"
 #include "DravelUsdSlave.h"
 #include "SimControl.h"
+#include "SimDravelSlave.h"
 #include "SimFarm.h"
 #include "SimRtuLine.h"
 #include "SimTcpListener.h"
@@ -80,6 +81,13 @@ int main(int argc, char **argv)
     parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, updateOpt, staticOpt, noControlOpt});
     parser.process(app);
 
+    // Each terminal's figures follow from its line as given here and its address.
+    QStringList line;
+    if (parser.isSet(tcpOpt))
+        line << QStringLiteral("tcp:") + parser.value(tcpOpt);
+    if (parser.isSet(rtuOpt))
+        line << QStringLiteral("rtu:") + parser.value(rtuOpt);
+    SimDravelSlave::setLineKey(line.join(QLatin1Char(' ')));
     registerDravel25Slaves();
     registerDravelUsdSlaves();
     SimFarm farm(parser.value(updateOpt).toInt());
