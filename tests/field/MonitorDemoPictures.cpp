@@ -114,14 +114,14 @@ QImage motor(bool on)
     return img;
 }
 
-// One frame of the belt: a dark band with light chevrons moved by offset pixels.
+// One frame of the belt: a dark band with light chevrons pointing along the flow, moved by offset pixels.
 std::vector<quint8> beltFrame(int w, int h, int offset)
 {
     std::vector<quint8> pixels(size_t(w * h), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int dy = std::abs(y - h / 2);
-            const int phase = ((x - offset - dy) % 10 + 10) % 10;
+            const int phase = ((x - offset + dy) % 10 + 10) % 10;
             quint8 c = 0; // belt
             if (y == 0 || y == h - 1)
                 c = 2; // edge

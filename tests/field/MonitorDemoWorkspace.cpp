@@ -41,10 +41,20 @@ void font(S *shape, int pixels, bool bold, qint32 color = SrColors::rgb(32, 40, 
     shape->Font()->SetColor(color);
 }
 
+// Captions stand on the panels: filled with the panel's colour, so that their text background blends in.
+constexpr qint32 kPanel = SrColors::rgb(248, 250, 252);
+
+void onPanel(S *shape)
+{
+    shape->SetShape(S::skFillRect);
+    shape->Brush()->SetColor(kPanel);
+}
+
 TNwLabel *text(TNwShapeCollection *shapes, QRect r, const QString &caption, int pixels = 12,
                bool bold = false)
 {
     auto *label = add<TNwLabel>(shapes, "label", r);
+    onPanel(label);
     label->SetText(caption);
     label->SetTextAlign(S::taMidLeft);
     font(label, pixels, bold);
@@ -93,7 +103,8 @@ void buildWorkspace(TArmTabCollection &tabs)
     TNwShapeCollection *shapes = graph->Shapes();
 
     text(shapes, QRect(20, 12, 700, 26),
-         QStringLiteral("Дробильно-сортировочный комплекс: технологическая схема"), 18, true);
+         QStringLiteral("Дробильно-сортировочный комплекс: технологическая схема"), 18, true)
+        ->SetShape(S::skNone); // on the scheme's own background
 
     const Station stations[] = {{"feeder", "Питатель"},
                                 {"crusher", "Щековая дробилка"},
@@ -110,12 +121,13 @@ void buildWorkspace(TArmTabCollection &tabs)
         frame->Rect()->SetRx(10);
         frame->Rect()->SetRy(10);
         frame->Pen()->SetColor(SrColors::rgb(170, 180, 190));
-        frame->Brush()->SetColor(SrColors::rgb(248, 250, 252));
+        frame->Brush()->SetColor(kPanel);
 
         auto *title = add<TNwLabel>(shapes, "label", QRect(x, 56, 206, 22));
         title->SetVid(vid);
         title->SetParam(1); // the view's title
         title->SetTextAlign(S::taMidLeft);
+        onPanel(title);
         font(title, 15, true);
 
         auto *picture = add<TNwImage>(shapes, "image", QRect(x, 84, 56, 56));
@@ -126,6 +138,7 @@ void buildWorkspace(TArmTabCollection &tabs)
         product->SetVid(vid);
         product->SetParam(2); // the material
         product->SetTextAlign(S::taMidLeft);
+        onPanel(product);
         font(product, 12, false, SrColors::rgb(90, 100, 110));
         if (i == 1) {
             // The crusher's drive: lit while the terminal reports it running.
@@ -151,6 +164,7 @@ void buildWorkspace(TArmTabCollection &tabs)
         moving->SetImageFile(QStringLiteral("belt.gif"));
         if (i < 4) {
             auto *arrow = text(shapes, QRect(x + 208, 148, 16, 22), QStringLiteral("►"), 14, true);
+            arrow->SetShape(S::skNone); // between the panels
             arrow->Font()->SetColor(SrColors::rgb(80, 84, 90));
         }
 
@@ -187,11 +201,12 @@ void buildWorkspace(TArmTabCollection &tabs)
     total->Rect()->SetRx(10);
     total->Rect()->SetRy(10);
     total->Pen()->SetColor(SrColors::rgb(170, 180, 190));
-    total->Brush()->SetColor(SrColors::rgb(248, 250, 252));
+    total->Brush()->SetColor(kPanel);
     auto *totalTitle = add<TNwLabel>(shapes, "label", QRect(696, 410, 290, 24));
     totalTitle->SetVid(6);
     totalTitle->SetParam(1);
     totalTitle->SetTextAlign(S::taMidLeft);
+    onPanel(totalTitle);
     font(totalTitle, 16, true);
     text(shapes, QRect(696, 440, 290, 16), QStringLiteral("Склад и погрузка, т/ч"), 11);
     display(shapes, QRect(696, 458, 290, 44), 6, 3, "0.0", 28);

@@ -75,6 +75,10 @@ SimDravelSlave::SimDravelSlave(int address, const Options &options)
     : SimSlave(address), m_options(options), m_profile(profileFor(lineKey(), address)),
       m_counter(options.startCounterKg)
 {
+    // A terminal of the plain kinds has its own totaliser reading; the kinds that test a particular
+    // counter keep theirs.
+    if (options.startCounterKg == Options().startCounterKg)
+        m_counter += std::floor(unit(m_profile.seed, 7) * 400000.0) * 1000.0;
     // Journal windows and computed registers lie beyond the plain register table.
     m_hourStart = onTheHour(terminalNow());
     const double secondsIn = m_hourStart.secsTo(terminalNow());

@@ -78,7 +78,13 @@ int main(int argc, char **argv)
     const QCommandLineOption noControlOpt(
         QStringLiteral("no-control"), QStringLiteral("Ignore standard input (by default commands are read "
                                                      "from it and its end stops the simulator)."));
+    const QCommandLineOption lineOpt(
+        QStringLiteral("line"),
+        QStringLiteral("Name of the line for the terminals' simulated figures (default: the --tcp port and "
+                       "--rtu device as given)."),
+        QStringLiteral("name"));
     parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, updateOpt, staticOpt, noControlOpt});
+    parser.addOption(lineOpt);
     parser.process(app);
 
     // Each terminal's figures follow from its line as given here and its address.
@@ -87,7 +93,7 @@ int main(int argc, char **argv)
         line << QStringLiteral("tcp:") + parser.value(tcpOpt);
     if (parser.isSet(rtuOpt))
         line << QStringLiteral("rtu:") + parser.value(rtuOpt);
-    SimDravelSlave::setLineKey(line.join(QLatin1Char(' ')));
+    SimDravelSlave::setLineKey(parser.isSet(lineOpt) ? parser.value(lineOpt) : line.join(QLatin1Char(' ')));
     registerDravel25Slaves();
     registerDravelUsdSlaves();
     SimFarm farm(parser.value(updateOpt).toInt());
