@@ -157,6 +157,21 @@ void TickNoneChanging(benchmark::State &state)
 }
 BENCHMARK(TickNoneChanging)->Unit(benchmark::kMicrosecond);
 
+// The shapes' own share: values taken and drawn on the canvas, without the window's paint.
+void TickAllChangingCanvasOnly(benchmark::State &state)
+{
+    Scene &s = scene();
+    TNwCanvas *canvas = s.graph->Window()->Canvas();
+    QObject::disconnect(canvas, &TNwCanvas::Updated, nullptr, nullptr);
+    int step = 0;
+    for (auto _ : state) {
+        s.setValues(++step);
+        s.graph->Refresh();
+        canvas->Flush();
+    }
+}
+BENCHMARK(TickAllChangingCanvasOnly)->Unit(benchmark::kMillisecond);
+
 void FirstPaint(benchmark::State &state)
 {
     QTemporaryDir dir;

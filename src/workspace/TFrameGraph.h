@@ -75,6 +75,7 @@ public:
     TNwCustomShape *CurrentShape() const { return m_current; }
 
 private:
+    void CanvasUpdated(const QVector<QRect> &areas);
     void PaintBoxPaint(QPainter *painter, const QRect &area);
     void PaintBoxMouseDown(QMouseEvent *event);
     void PaintBoxMouseMove(QMouseEvent *event);

@@ -116,17 +116,22 @@ void TNwCanvas::SetFont(const TSrFont &font)
 
 void TNwCanvas::SetFont(const QFont &font, const QColor &color)
 {
+    if (m_glyphs && color == m_fontColor && font == m_font)
+        return;
     if (!m_metrics || !(font == m_font)) {
         m_font = font;
         m_metrics.emplace(m_font);
     }
     m_fontColor = color;
+    m_glyphs = m_glyphCache.Set(m_font, m_fontColor);
 }
 
 QSize TNwCanvas::TextExtent(const QString &text)
 {
-    if (!m_metrics)
-        m_metrics.emplace(m_font);
+    if (!m_glyphs)
+        SetFont(m_font, m_fontColor);
+    if (TNwGlyphSet::Handles(text))
+        return QSize(m_glyphs->Width(text), m_glyphs->Height());
     return QSize(m_metrics->horizontalAdvance(text), m_metrics->height());
 }
 
@@ -250,9 +255,13 @@ void TNwCanvas::TextOut(int x, int y, const QString &text)
     QPainter &p = painter();
     if (m_brush.style() != Qt::NoBrush)
         p.fillRect(r, m_brush.color());
-    p.setFont(m_font);
-    p.setPen(m_fontColor);
-    p.drawText(x, y + m_metrics->ascent(), text);
+    if (TNwGlyphSet::Handles(text)) {
+        m_glyphs->Draw(p, x, y, text);
+    } else {
+        p.setFont(m_font);
+        p.setPen(m_fontColor);
+        p.drawText(x, y + m_metrics->ascent(), text);
+    }
     touched(r);
 }
 
