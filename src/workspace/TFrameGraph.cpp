@@ -4,6 +4,7 @@
 #include "TNwCanvas.h"
 #include "TNwCustomShape.h"
 #include "TNwShapeCollection.h"
+#include "TShapeRect.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 TNwPaintBox::TNwPaintBox(QWidget *parent) : QWidget(parent)
@@ -143,8 +145,9 @@ void TFrameGraph::Rebuild()
     m_shapes->AttachAll(m_canvas, ScrollBox, m_buttonsEnabled);
     QPoint extent = m_shapes->Extent();
     if (m_editMode)
-        extent *= 2;
-    PaintBox->setGeometry(0, 0, std::max(0, extent.x()) + 2, std::max(0, extent.y()) + 2);
+        extent = QPoint(TShapeRect::sum(extent.x(), extent.x()), TShapeRect::sum(extent.y(), extent.y()));
+    PaintBox->setGeometry(0, 0, std::clamp(extent.x(), 0, kMaxSurface) + 2,
+                          std::clamp(extent.y(), 0, kMaxSurface) + 2);
     Repaint();
 }
 

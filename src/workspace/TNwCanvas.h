@@ -79,6 +79,7 @@ private:
     void touched(const QRect &r);
     void applyMode(QPainter &p) const;
     void outline(QPainter &p, const QRect &r);
+    bool clipToPicture(QPoint &a, QPoint &b, bool &includeEnd) const;
 
     QImage m_image;
     std::unique_ptr<QPainter> m_painter;
