@@ -461,7 +461,7 @@ TEST(FieldModel, ComNoAndDeviceChangesMoveTheRunningLine)
     ASSERT_TRUE(QFile::link(one.a(), names.filePath(QStringLiteral("COM1"))));
     ASSERT_TRUE(QFile::link(two.a(), names.filePath(QStringLiteral("COM2"))));
     const QString dir = names.path();
-    ComPort::SetDeviceNaming([dir](int n) { return dir + QStringLiteral("/COM%1").arg(n); });
+    ComPort::SetDeviceNaming([dir](int n) -> QString { return dir + QStringLiteral("/COM%1").arg(n); });
 
     TConvField field;
     auto *item = addItem<TVesPortMBRTU>(field.Ports());
