@@ -48,10 +48,19 @@ std::unique_ptr<TConvPlant> FixturePlant(const QString &folder)
     return plant;
 }
 
-ReportDb::ReportDb(DbTest::Backend backend, const QString &folder)
+ReportDb::ReportDb(DbTest::Backend backend, const QString &folder, const QString &plantPath)
     : m_scratch(std::make_unique<DbTest::ScratchDatabase>(backend, folder)), m_db(std::make_unique<TDMDB>()),
-      m_plant(FixturePlant(folder)), m_context(std::make_unique<TReportContext>())
+      m_context(std::make_unique<TReportContext>())
 {
+    if (plantPath.isEmpty()) {
+        m_plant = FixturePlant(folder);
+    } else {
+        m_plant = std::make_unique<TConvPlant>();
+        const QString error = m_plant->LoadFromFile(plantPath);
+        if (!error.isEmpty())
+            ADD_FAILURE() << error.toStdString();
+        m_plant->Bind(nullptr);
+    }
     m_db->ApplyParams(*m_scratch->params());
     m_context->Plant = m_plant.get();
     m_context->Db = m_db.get();
@@ -92,6 +101,14 @@ void ReportDb::AddStandardHours()
         AddHour(1, t, 10.0, 100000 + 10000LL * (h + 1), 3000, 600);
         AddHour(2, t, 20.25, 200000 + 20250LL * (h + 1), 3000, 600);
     }
+}
+
+void ReportDb::AddDemoHours()
+{
+    const QDateTime first(QDate(2026, 3, 1), QTime(0, 0));
+    for (int h = 0; h < 48; ++h)
+        for (int c = 1; c <= 5; ++c)
+            AddHour(c, first.addSecs(3600LL * h), 10.0 * c, 1000000LL * c + 10000LL * c * (h + 1), 3000, 600);
 }
 
 void ReportDb::Run(const std::function<void()> &fn)

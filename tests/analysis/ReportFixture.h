@@ -23,7 +23,8 @@ std::unique_ptr<TConvPlant> FixturePlant(const QString &folder);
 class ReportDb
 {
 public:
-    ReportDb(DbTest::Backend backend, const QString &folder);
+    // plantPath: a plant.xml to load instead of the fixture plant.
+    ReportDb(DbTest::Backend backend, const QString &folder, const QString &plantPath = QString());
     ~ReportDb();
 
     // One HOURSTAT row for the hour that starts at hourStart.
@@ -32,6 +33,8 @@ public:
     // conveyor 1: 10 t, conveyor 2: 20.25 t every hour from 1 March 2026 08:00 to 3 March 08:00 (48 hours),
     // worked 3000 s and stopped 600 s each; counters growing by the production.
     void AddStandardHours();
+    // Conveyors 1..5 of the demo plant: 10 t x conveyor number every hour of 1 and 2 March 2026.
+    void AddDemoHours();
     // Runs fn on the open connection; fails the test when the database cannot be reached.
     void Run(const std::function<void()> &fn);
 
