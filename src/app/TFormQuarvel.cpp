@@ -3,6 +3,7 @@
 #include "AddLog.h"
 #include "CmdLineSwitch.h"
 #include "TArmTabCollection.h"
+#include "TChartSet.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
 #include "TConvView.h"
@@ -16,6 +17,8 @@
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormSrConfig.h"
+#include "TFrameChart.h"
+#include "TFrameTimeSelector.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
@@ -41,6 +44,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -189,7 +193,8 @@ void TFormQuarvel::buildReportsTab()
     ListBoxReports->setObjectName(QStringLiteral("ListBoxReports"));
     formsCol->addWidget(ListBoxReports);
     col->addWidget(inner, 1);
-    FrameTimeSelectorReports = named(new QWidget(options), QStringLiteral("FrameTimeSelectorReports"));
+    FrameTimeSelectorReports = new TFrameTimeSelector(options);
+    FrameTimeSelectorReports->setObjectName(QStringLiteral("FrameTimeSelectorReports"));
     col->addWidget(FrameTimeSelectorReports);
     auto *buttons = named(new QWidget(options), QStringLiteral("PanelReportButtons"));
     auto *buttonsRow = new QHBoxLayout(buttons);
@@ -234,7 +239,10 @@ void TFormQuarvel::buildChartsTab()
     groupCol->addWidget(RadioButtonMin);
     groupCol->addWidget(CheckBoxShowValues);
     optCol->addWidget(group);
-    FrameTimeSelectorCharts = named(new QWidget(chartOptions), QStringLiteral("FrameTimeSelectorCharts"));
+    FrameTimeSelectorCharts = new TFrameTimeSelector(chartOptions);
+    FrameTimeSelectorCharts->setObjectName(QStringLiteral("FrameTimeSelectorCharts"));
+    // Charts cover 32 days at most.
+    FrameTimeSelectorCharts->RadioButtonYear->setEnabled(false);
     optCol->addWidget(FrameTimeSelectorCharts);
     ButtonUpdateCharts = new QPushButton(QStringLiteral("Обновить"), chartOptions);
     ButtonUpdateCharts->setObjectName(QStringLiteral("ButtonUpdateCharts"));
@@ -242,9 +250,16 @@ void TFormQuarvel::buildChartsTab()
     col->addWidget(chartOptions);
     ScrollBoxCharts = new QScrollArea(split);
     ScrollBoxCharts->setObjectName(QStringLiteral("ScrollBoxCharts"));
-    ScrollBoxCharts->setWidgetResizable(true);
-    FrameTabChart = named(new QWidget(ScrollBoxCharts), QStringLiteral("FrameTabChart"));
-    ScrollBoxCharts->setWidget(FrameTabChart);
+    m_chartSet = new TChartSet(ScrollBoxCharts, this);
+    FrameTabChart = m_chartSet->Slot(0);
+    connect(ButtonUpdateCharts, &QPushButton::clicked, this, &TFormQuarvel::ButtonUpdateChartsClick);
+    connect(CheckListBoxConvs, &QListWidget::itemChanged, this, [this] {
+        if (!m_checkingConvs)
+            CheckListBoxConvsClickCheck();
+    });
+    connect(CheckListBoxConvs, &QListWidget::itemDoubleClicked, this,
+            &TFormQuarvel::CheckListBoxConvsDblClick);
+    connect(CheckBoxShowValues, &QCheckBox::toggled, this, &TFormQuarvel::CheckBoxShowValuesClick);
     split->setStretchFactor(1, 1);
     split->setSizes({265, 900});
     auto *page = new QVBoxLayout(TabSheetCharts);
@@ -254,7 +269,6 @@ void TFormQuarvel::buildChartsTab()
 
 void TFormQuarvel::FormCreate()
 {
-    m_charts[0] = FrameTabChart;
     const TFileVerInfo &ver = TFileVerInfo::Instance();
     setWindowTitle(ver.ProductName + QLatin1Char(' ') + ver.FileDescription + QStringLiteral(" вер.") +
                    ver.FileVersion);
@@ -535,6 +549,8 @@ void TFormQuarvel::FillAnalysisLists()
     PanelPlantTitle->setText(m_reportPlant->Title());
     PanelConvsTitle->setText(m_reportPlant->Title());
     CheckListBoxViews->clear();
+    // Filling the list is no operator's check mark.
+    const QScopedValueRollback<bool> filling(m_checkingConvs, true);
     CheckListBoxConvs->clear();
     const TPlantViewCollection *views = m_reportPlant->Conveyers();
     for (int i = 0; i < views->Count(); ++i) {
@@ -557,6 +573,8 @@ void TFormQuarvel::FillAnalysisLists()
         CheckListBoxConvs->item(0)->setCheckState(Qt::Checked);
         CheckListBoxConvs->setCurrentRow(0);
     }
+    FrameTimeSelectorReports->SetSheduler(m_reportPlant->Sheduler());
+    FrameTimeSelectorCharts->SetSheduler(m_reportPlant->Sheduler());
 }
 
 void TFormQuarvel::MenuItemLoginClick()
@@ -664,4 +682,48 @@ void TFormQuarvel::MenuItemSetupArmClick()
     m_plant->Bind(monitor ? monitor->Field() : nullptr);
     m_reportPlant->Bind(nullptr);
     m_tabs->ApplySettings();
+}
+
+void TFormQuarvel::ButtonUpdateChartsClick()
+{
+    TChartSet::TRequest request;
+    QString error;
+    if (!FrameTimeSelectorCharts->GetInterval(request.start, request.end, &error)) {
+        TMsgBox::error(this, error);
+        return;
+    }
+    const TPlantViewCollection *views = m_reportPlant->Conveyers();
+    for (int row = 0; row < CheckListBoxConvs->count(); ++row) {
+        const QListWidgetItem *entry = CheckListBoxConvs->item(row);
+        if (entry->checkState() != Qt::Checked)
+            continue;
+        if (auto *view =
+                dynamic_cast<const TConvView *>(views->ViewAt(entry->data(Qt::UserRole).toInt() - 1)))
+            request.views.push_back(view);
+    }
+    request.minutes = RadioButtonMin->isChecked();
+    request.showValues = CheckBoxShowValues->isChecked();
+    m_chartSet->Build(std::move(request));
+}
+
+void TFormQuarvel::CheckListBoxConvsClickCheck()
+{
+    ButtonUpdateCharts->click();
+}
+
+void TFormQuarvel::CheckListBoxConvsDblClick(QListWidgetItem *item)
+{
+    {
+        const QScopedValueRollback<bool> checking(m_checkingConvs, true);
+        for (int row = 0; row < CheckListBoxConvs->count(); ++row) {
+            QListWidgetItem *entry = CheckListBoxConvs->item(row);
+            entry->setCheckState(entry == item ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    ButtonUpdateCharts->click();
+}
+
+void TFormQuarvel::CheckBoxShowValuesClick()
+{
+    m_chartSet->SetShowValues(CheckBoxShowValues->isChecked());
 }

@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -18,7 +19,10 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TChartSet;
 class TFormLogin;
+class TFrameChart;
+class TFrameTimeSelector;
 class TMainConfig;
 
 // The operator's main window: reports and charts tabs, the workspace tabs, the menu and the status
@@ -60,13 +64,18 @@ public:
     void MenuItemDocClick();
     void MenuItemSaveTabsClick();
     void MenuItemSetupArmClick();
+    void ButtonUpdateChartsClick();
+    void CheckListBoxConvsClickCheck();
+    void CheckListBoxConvsDblClick(QListWidgetItem *item);
+    void CheckBoxShowValuesClick();
+    TChartSet *ChartSet() const { return m_chartSet; }
 
     QTabWidget *PageControl1 = nullptr;
     // Reports tab
     QLabel *PanelPlantTitle = nullptr;
     QListWidget *CheckListBoxViews = nullptr;
     QListWidget *ListBoxReports = nullptr;
-    QWidget *FrameTimeSelectorReports = nullptr;
+    TFrameTimeSelector *FrameTimeSelectorReports = nullptr;
     QPushButton *ButtonReport = nullptr;
     QWidget *PanelReportPreview = nullptr;
     // Charts tab
@@ -75,10 +84,10 @@ public:
     QRadioButton *RadioButtonHour = nullptr;
     QRadioButton *RadioButtonMin = nullptr;
     QCheckBox *CheckBoxShowValues = nullptr;
-    QWidget *FrameTimeSelectorCharts = nullptr;
+    TFrameTimeSelector *FrameTimeSelectorCharts = nullptr;
     QPushButton *ButtonUpdateCharts = nullptr;
     QScrollArea *ScrollBoxCharts = nullptr;
-    QWidget *FrameTabChart = nullptr;
+    TFrameChart *FrameTabChart = nullptr;
     QWidget *TabSheetReports = nullptr;
     QWidget *TabSheetCharts = nullptr;
     QMenu *MenuItemUser = nullptr;
@@ -116,7 +125,8 @@ private:
     TCloseMode m_closeMode = cmConfirm;
     bool m_refreshBusy = false;
     bool m_started = false;
-    std::array<QWidget *, 4> m_charts{};
+    TChartSet *m_chartSet = nullptr;
+    bool m_checkingConvs = false;
     std::unique_ptr<TMainConfig> m_mainConfig;
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TArmTabCollection> m_tabs;
