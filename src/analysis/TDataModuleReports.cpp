@@ -63,21 +63,29 @@ QString TDataModuleReports::SoftText()
     return QGuiApplication::applicationDisplayName();
 }
 
-QStringList TDataModuleReports::ListTemplates(QListWidget *list)
+QStringList TDataModuleReports::FindTemplates(QStringList *files)
 {
     QStringList names;
-    m_templateFiles.clear();
+    if (files)
+        files->clear();
     const QDir folder(TemplateFolder());
-    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &file : files) {
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &file : entries) {
         const QString fileName = file.fileName();
         if (!fileName.endsWith(kTemplateExt, Qt::CaseInsensitive) || file.isHidden())
             continue;
         QString name = fileName;
         name.remove(name.indexOf(kTemplateExt, 0, Qt::CaseInsensitive), kTemplateExt.size());
         names << name;
-        m_templateFiles << file.absoluteFilePath();
+        if (files)
+            *files << file.absoluteFilePath();
     }
+    return names;
+}
+
+QStringList TDataModuleReports::ListTemplates(QListWidget *list)
+{
+    const QStringList names = FindTemplates(&m_templateFiles);
     if (list) {
         list->clear();
         list->addItems(names);

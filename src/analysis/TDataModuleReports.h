@@ -47,6 +47,8 @@ public:
     // hidden files left out, in the order the file system gives them. The real file names are kept for
     // loading. The names also go into list when given.
     QStringList ListTemplates(QListWidget *list = nullptr);
+    // The same search without remembering: names, and the files by the same index.
+    static QStringList FindTemplates(QStringList *files);
     QString TemplateFile(int index) const; // the file of a listed template, empty outside the list
     void PrepareDataSets();
     // Loads the template at TemplateIndex and shows the report; runs as an action of the database

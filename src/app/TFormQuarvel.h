@@ -65,6 +65,7 @@ public:
     void MenuItemSaveTabsClick();
     void MenuItemSetupArmClick();
     void ButtonUpdateChartsClick();
+    void ButtonReportClick();
     void CheckListBoxConvsClickCheck();
     void CheckListBoxConvsDblClick(QListWidgetItem *item);
     void CheckBoxShowValuesClick();
