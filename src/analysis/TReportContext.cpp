@@ -25,6 +25,40 @@ QString lines(std::initializer_list<const char *> parts)
     return out.join(QLatin1Char('\n'));
 }
 
+// The hour key of a DT column. The embedded database hands back its own text ("yyyy-MM-ddThh:mm:ss.zzz"),
+// read here digit by digit: going through a local QDateTime would consult the time-zone file for every
+// row of a year's report.
+bool textKey(const QVariant &value, THourStat *rec)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return false;
+    const QString t = value.toString();
+    if (t.size() < 13)
+        return false;
+    auto digits = [&t](int from, int count, int *out) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const ushort c = t[i].unicode();
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y = 0, m = 0, d = 0, h = 0;
+    if (!digits(0, 4, &y) || t[4] != QLatin1Char('-') || !digits(5, 2, &m) || t[7] != QLatin1Char('-') ||
+        !digits(8, 2, &d) || (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || !digits(11, 2, &h))
+        return false;
+    if (!QDate::isValid(y, m, d) || h > 23)
+        return false;
+    rec->Year = static_cast<std::uint16_t>(y);
+    rec->Month = static_cast<std::uint16_t>(m);
+    rec->Day = static_cast<std::uint16_t>(d);
+    rec->Hour = static_cast<std::uint16_t>(h);
+    return true;
+}
+
 THourStat recordAt(const QDateTime &dt)
 {
     THourStat rec;
@@ -187,7 +221,10 @@ void TReportContext::RunCross(TDateTime a, TDateTime b,
     q.bindValue(QStringLiteral(":DT2"), param(b));
     TDbError::check(q.exec(), q);
     while (q.next()) {
-        THourStat rec = recordAt(TSqlDialect::DateTimeValue(q.value(5)));
+        THourStat rec;
+        const QVariant dtValue = q.value(5);
+        if (!textKey(dtValue, &rec))
+            rec = recordAt(TSqlDialect::DateTimeValue(dtValue));
         rec.Summ = q.value(1).toDouble();
         rec.Worked = secondsValue(q.value(2));
         rec.Stopped = secondsValue(q.value(3));
@@ -214,7 +251,10 @@ void TReportContext::RunHour(TDateTime a, TDateTime b,
     if (dt < 0 || conv < 0 || summ < 0 || counter < 0 || worked < 0 || stopped < 0)
         throw TDbError(QStringLiteral("В таблице HOURSTAT нет нужных столбцов"));
     while (q.next()) {
-        THourStat rec = recordAt(TSqlDialect::DateTimeValue(q.value(dt)));
+        THourStat rec;
+        const QVariant dtValue = q.value(dt);
+        if (!textKey(dtValue, &rec))
+            rec = recordAt(TSqlDialect::DateTimeValue(dtValue));
         rec.Summ = q.value(summ).toDouble();
         rec.FCounter = counterValue(q.value(counter));
         rec.Worked = secondsValue(q.value(worked));
