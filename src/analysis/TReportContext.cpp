@@ -304,6 +304,23 @@ int TReportContext::SplitField(const QString &field, const QString &alone, QStri
     return ok && n >= 1 ? n : 0;
 }
 
+int TReportContext::GridFieldKey(const QString &field, const QString &alone)
+{
+    QString name;
+    const int n = SplitField(field, alone, &name);
+    if (n < 1)
+        return -1;
+    if (name == alone)
+        return n * 4;
+    if (name == QLatin1String("SUMM"))
+        return n * 4 + 1;
+    if (name == QLatin1String("STOP"))
+        return n * 4 + 2;
+    if (name == QLatin1String("WORK"))
+        return n * 4 + 3;
+    return -1;
+}
+
 int TReportContext::ValueKind(const QString &name)
 {
     if (name == QLatin1String("SUMM"))

@@ -77,6 +77,9 @@ public:
 
     // "SUMM_3" -> ("SUMM", 3); "HOUR" alone and "DAY" alone -> view 1; anything else -> view 0 (none).
     static int SplitField(const QString &field, const QString &alone, QString *name);
+    // Key of a field of the hourly or daily data set: view number x 4 + 0 for the label field (alone),
+    // 1 SUMM, 2 STOP, 3 WORK; -1 for a name that gives nothing.
+    static int GridFieldKey(const QString &field, const QString &alone);
     // Value kind of a field name: 1 production, 2 stopped, 3 worked, 0 none.
     static int ValueKind(const QString &name);
 

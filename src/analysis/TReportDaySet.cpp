@@ -61,23 +61,30 @@ void TReportDaySet::loadDay(TDateTime d)
         }
 }
 
+int TReportDaySet::FieldKey(const QString &field) const
+{
+    return TReportContext::GridFieldKey(field, QStringLiteral("DAY"));
+}
+
 QVariant TReportDaySet::Value(const QString &field) const
 {
-    QString name;
-    const int n = TReportContext::SplitField(field, QStringLiteral("DAY"), &name);
-    const TPlantView *view = n >= 1 ? m_context.View(n - 1) : nullptr;
+    const int key = FieldKey(field);
+    return key < 0 ? QVariant() : ValueByKey(key);
+}
+
+QVariant TReportDaySet::ValueByKey(int key) const
+{
+    const TPlantView *view = m_context.View(key / 4 - 1);
     if (!view)
         return QVariant();
+    const int part = key % 4;
     const bool total = m_dayRow >= m_days;
     const THourStat &rec = total ? view->Total : view->Hour;
-    if (name == QLatin1String("DAY")) {
+    if (part == 0) {
         if (total)
             return QStringLiteral("Итого");
         return TRptFormat::FormatDateTime(QStringLiteral("dd mmm yyyy"),
                                           QDate(rec.Year, rec.Month, rec.Day).startOfDay());
     }
-    const int kind = TReportContext::ValueKind(name);
-    if (kind == 0 || name == QLatin1String("WORKED") || name == QLatin1String("STOPPED"))
-        return QVariant();
-    return view->HourText(rec, kind);
+    return view->HourText(rec, part);
 }

@@ -18,6 +18,8 @@ public:
     void Next() override;
     bool Eof() const override { return m_dayRow > m_days; }
     QVariant Value(const QString &field) const override;
+    int FieldKey(const QString &field) const override;
+    QVariant ValueByKey(int key) const override;
     int RowCountHint() const override { return m_days + 1; }
 
     int Days() const { return m_days; }

@@ -75,26 +75,33 @@ void TReportHourSet::loadDayChunk(TDateTime a, TDateTime b)
         }
 }
 
+int TReportHourSet::FieldKey(const QString &field) const
+{
+    return TReportContext::GridFieldKey(field, QStringLiteral("HOUR"));
+}
+
 QVariant TReportHourSet::Value(const QString &field) const
 {
-    QString name;
-    const int n = TReportContext::SplitField(field, QStringLiteral("HOUR"), &name);
-    const TPlantView *view = n >= 1 ? m_context.View(n - 1) : nullptr;
+    const int key = FieldKey(field);
+    return key < 0 ? QVariant() : ValueByKey(key);
+}
+
+QVariant TReportHourSet::ValueByKey(int key) const
+{
+    const TPlantView *view = m_context.View(key / 4 - 1);
     if (!view)
         return QVariant();
+    const int part = key % 4;
     const bool total = m_hourRow >= m_hours;
     if (!total && (m_hourOfDay < 0 || m_hourOfDay >= static_cast<int>(view->Hours.size())))
         return QVariant();
     const THourStat &rec = total ? view->Hour : view->Hours[static_cast<std::size_t>(m_hourOfDay)];
-    if (name == QLatin1String("HOUR")) {
+    if (part == 0) {
         if (total)
             return QStringLiteral("Итого");
         const QDateTime t(QDate(rec.Year, rec.Month, rec.Day), QTime(rec.Hour, 0));
         return QString(TRptFormat::FormatDateTime(QStringLiteral("dd.mm hh-"), t) +
                        TRptFormat::FormatDateTime(QStringLiteral("hh"), t.addSecs(3600)));
     }
-    const int kind = TReportContext::ValueKind(name);
-    if (kind == 0 || name == QLatin1String("WORKED") || name == QLatin1String("STOPPED"))
-        return QVariant();
-    return view->HourText(rec, kind);
+    return view->HourText(rec, part);
 }

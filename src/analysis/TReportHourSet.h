@@ -19,6 +19,8 @@ public:
     void Next() override;
     bool Eof() const override { return m_hourRow > m_hours; }
     QVariant Value(const QString &field) const override;
+    int FieldKey(const QString &field) const override;
+    QVariant ValueByKey(int key) const override;
     int RowCountHint() const override { return m_hours + 1; }
 
     int Hours() const { return m_hours; }

@@ -312,13 +312,14 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
         const int open = source.indexOf(QLatin1Char('['), i);
         const int close = open < 0 ? -1 : expressionEnd(source, open + 1);
         if (open < 0 || close < 0) {
-            c->segments.push_back({Segment::Literal, source.mid(i), QString(), QString(), nullptr});
+            c->segments.push_back({Segment::Literal, source.mid(i), QString(), QString(), nullptr, -1});
             break;
         }
         if (open > i)
-            c->segments.push_back({Segment::Literal, source.mid(i, open - i), QString(), QString(), nullptr});
+            c->segments.push_back(
+                {Segment::Literal, source.mid(i, open - i), QString(), QString(), nullptr, -1});
         const QString expr = source.mid(open + 1, close - open - 1).trimmed();
-        Segment seg{Segment::Variable, expr, QString(), QString(), nullptr};
+        Segment seg{Segment::Variable, expr, QString(), QString(), nullptr, -1};
         if (expr == QLatin1String("Page")) {
             seg.kind = Segment::Page;
         } else if (expr == QLatin1String("TotalPages")) {
@@ -333,6 +334,7 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
             seg.dataSetName = expr.left(dot).trimmed();
             seg.field = expr.mid(dot + 2, expr.size() - dot - 3);
             seg.dataSet = m_source ? m_source->FindDataSet(seg.dataSetName) : nullptr;
+            seg.fieldKey = seg.dataSet ? seg.dataSet->FieldKey(seg.field) : -1;
         }
         c->segments.push_back(std::move(seg));
         c->hasExpression = true;
@@ -468,7 +470,7 @@ QString TRptLayout::segmentText(const Segment &seg, const QString &format)
         break;
     case Segment::Field:
         if (seg.dataSet && !seg.dataSet->Eof())
-            value = seg.dataSet->Value(seg.field);
+            value = seg.fieldKey >= 0 ? seg.dataSet->ValueByKey(seg.fieldKey) : seg.dataSet->Value(seg.field);
         break;
     case Segment::Variable:
         if (m_source)

@@ -54,6 +54,7 @@ private:
         QString dataSetName;
         QString field;
         TRptDataSet *dataSet;
+        int fieldKey;
     };
     struct Compiled
     {
