@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -33,7 +32,6 @@ TDataModuleReports::TDataModuleReports(QObject *parent)
 {
     setObjectName(QStringLiteral("DataModuleReports"));
     m_options.Load();
-    m_context->Soft = SoftText();
     m_context->OnWarning = [](const QString &text, const QString &caption) {
         TMsgBox::show(nullptr, text, caption, QMessageBox::Ok, QMessageBox::Warning);
     };
@@ -56,11 +54,9 @@ QString TDataModuleReports::TemplateFolder()
     return ConfigPath(QStringLiteral("Project\\Rpt"));
 }
 
-QString TDataModuleReports::SoftText()
+void TDataModuleReports::SetSoft(const QString &text)
 {
-    // The application's display name is the product name and the file description of the version
-    // record.
-    return QGuiApplication::applicationDisplayName();
+    m_context->Soft = text;
 }
 
 QStringList TDataModuleReports::FindTemplates(QStringList *files)

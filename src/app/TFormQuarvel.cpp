@@ -14,6 +14,7 @@
 #include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
 #include "TFormAbout.h"
+#include "TFormConvDb.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormSrConfig.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +50,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -76,6 +79,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     TabSheetCharts->setObjectName(QStringLiteral("TabSheetCharts"));
     PageControl1->addTab(TabSheetReports, QStringLiteral("Отчеты"));
     PageControl1->addTab(TabSheetCharts, QStringLiteral("Графики"));
+    StyleTabBar();
     buildReportsTab();
     buildChartsTab();
     setCentralWidget(PageControl1);
@@ -122,7 +126,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     MenuItemPlant = act(MenuItemConfig, QStringLiteral("MenuItemPlant"), QStringLiteral("Предприятие"),
                         QKeySequence(), &TFormQuarvel::MenuItemPlantClick);
     MenuItemConvDb = act(MenuItemConfig, QStringLiteral("MenuItemConvDb"), QStringLiteral("База данных"),
-                         QKeySequence(), nullptr);
+                         QKeySequence(), &TFormQuarvel::MenuItemConvDbClick);
     MenuItemConvDb->setStatusTip(QStringLiteral("Просмотр базы данных"));
     MenuItemConfig->addSeparator();
     MenuItemArm =
@@ -172,6 +176,46 @@ QWidget *named(QWidget *w, const QString &name)
     return w;
 }
 } // namespace
+
+namespace {
+// Small pictures of the two analysis tabs: a sheet with lines and a bar chart.
+QIcon tabIcon(bool chart)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (chart) {
+        p.setPen(QPen(QColor(60, 60, 60), 1.2));
+        p.drawLine(2, 18, 18, 18);
+        const int heights[] = {6, 11, 8, 14};
+        for (int i = 0; i < 4; ++i)
+            p.fillRect(QRectF(3.5 + i * 4, 17.5 - heights[i], 3, heights[i]), QColor(40, 110, 200));
+    } else {
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 1.5, 13, 17));
+        p.setPen(QPen(QColor(40, 110, 200), 1.2));
+        for (int y = 5; y <= 15; y += 3)
+            p.drawLine(6, y, 14, y);
+    }
+    return QIcon(pixmap);
+}
+} // namespace
+
+void TFormQuarvel::StyleTabBar()
+{
+    // Tabs are flat buttons 32 pixels high with pictures; the workspace tabs appended later look the same.
+    PageControl1->setIconSize(QSize(20, 20));
+    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetReports), tabIcon(false));
+    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetCharts), tabIcon(true));
+    PageControl1->tabBar()->setDrawBase(false);
+    PageControl1->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 32px; padding: 0 10px; margin: 2px 1px; border: 1px solid "
+        "transparent; border-radius: 3px; background: transparent; }"
+        "QTabBar::tab:hover { border-color: palette(mid); }"
+        "QTabBar::tab:selected { border-color: palette(dark); background: palette(button); }"));
+}
 
 void TFormQuarvel::buildReportsTab()
 {
@@ -335,7 +379,7 @@ void TFormQuarvel::StartUp()
                 self->m_plant->Bind(field);
         };
     }
-    m_plant->OnViewDeleted = [this] { MenuItemSetupArmClick(); };
+    m_plant->OnViewDeleted = [this] { SetupArm(); };
     // 7, 8. Both plants from plant.xml.
     m_plant->LoadPlant();
     if (!m_plant->LastError().isEmpty())
@@ -543,6 +587,9 @@ void TFormQuarvel::ApplyRights()
     const bool dbRight = m_mainConfig->HasRight(3);
     MenuItemConvDb->setVisible(dbRight);
     MenuItemConvDb->setEnabled(dbRight);
+    // An hour editor left open closes when the right goes, and writes nothing without it.
+    if (m_formConvDb)
+        m_formConvDb->ApplyRights();
 }
 
 void TFormQuarvel::FillAnalysisLists()
@@ -618,6 +665,8 @@ void TFormQuarvel::MenuItemLoginClick()
     setStatusText(staff->CurrentName());
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName = staff->CurrentName();
+    if (m_formConvDb)
+        m_formConvDb->SetOperatorName(staff->CurrentName());
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -629,6 +678,8 @@ void TFormQuarvel::MenuItemLogoutClick()
     setStatusText(QString());
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName.clear();
+    if (m_formConvDb)
+        m_formConvDb->SetOperatorName(QString());
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -668,6 +719,9 @@ void TFormQuarvel::MenuItemMainConfigClick()
 
 void TFormQuarvel::MenuItemPlantClick()
 {
+    // Every command checks its right when it runs: a hidden menu item is not the only way in.
+    if (!m_mainConfig->HasRight(2))
+        return;
     TFormSrConfig *editor = TFormSrConfig::ShowConfigEditor(m_plant.get(), QStringLiteral("Plant"),
                                                             QStringLiteral("Предприятие"));
     if (editor->exec() == QDialog::Accepted) {
@@ -701,9 +755,31 @@ void TFormQuarvel::MenuItemDocClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void TFormQuarvel::MenuItemSaveTabsClick() {}
+void TFormQuarvel::MenuItemConvDbClick()
+{
+    if (!m_mainConfig->HasRight(3))
+        return;
+    if (!m_formConvDb)
+        m_formConvDb = new TFormConvDb(m_mainConfig.get(), this);
+    m_formConvDb->SetOperatorName(m_plant->Staff()->CurrentName());
+    m_formConvDb->show();
+    m_formConvDb->raise();
+    m_formConvDb->activateWindow();
+}
+
+void TFormQuarvel::MenuItemSaveTabsClick()
+{
+    if (!m_mainConfig->HasRight(4))
+        return;
+}
 
 void TFormQuarvel::MenuItemSetupArmClick()
+{
+    if (m_mainConfig->HasRight(4))
+        SetupArm();
+}
+
+void TFormQuarvel::SetupArm()
 {
     auto *monitor = TFormConvField::instance();
     m_plant->Bind(monitor ? monitor->Field() : nullptr);

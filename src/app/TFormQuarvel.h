@@ -20,6 +20,7 @@ class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
 class TChartSet;
+class TFormConvDb;
 class TFormLogin;
 class TFrameChart;
 class TFrameTimeSelector;
@@ -43,7 +44,8 @@ public:
     TCloseMode CloseMode() const { return m_closeMode; }
     QString StatusText() const;
     bool Started() const { return m_started; }
-    TFormLogin *FormLogin() const { return m_formLogin; } // none before the first login command
+    TFormLogin *FormLogin() const { return m_formLogin; }    // none before the first login command
+    TFormConvDb *FormConvDb() const { return m_formConvDb; } // none before the first "База данных"
 
     void StartUp();
     void TimerTick();
@@ -59,6 +61,7 @@ public:
     void MenuItemForceJournalsClick();
     void MenuItemMainConfigClick();
     void MenuItemPlantClick();
+    void MenuItemConvDbClick();
     void MenuItemFieldClick();
     void MenuItemAboutClick();
     void MenuItemDocClick();
@@ -118,9 +121,13 @@ private:
     void FormCreate();
     void buildReportsTab();
     void buildChartsTab();
+    void StyleTabBar();
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
+    // Binds both plants again and re-applies the workspace settings: "Обновить АРМ", and after a view
+    // was deleted from the plant (whoever deleted it).
+    void SetupArm();
     void setStatusText(const QString &text);
 
     TCloseMode m_closeMode = cmConfirm;
@@ -134,4 +141,5 @@ private:
     std::unique_ptr<TConvPlant> m_reportPlant;
     QLabel *m_status = nullptr;
     TFormLogin *m_formLogin = nullptr;
+    TFormConvDb *m_formConvDb = nullptr;
 };

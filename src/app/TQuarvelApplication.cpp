@@ -50,8 +50,8 @@ void installTerminateHandler(QObject *context)
 
 void showException(const QString &message)
 {
-    TMsgBox::show(QApplication::activeWindow(), message, QApplication::applicationDisplayName(),
-                  QMessageBox::Ok, QMessageBox::Critical);
+    TMsgBox::show(QApplication::activeWindow(), message, TMsgBox::defaultCaption(), QMessageBox::Ok,
+                  QMessageBox::Critical);
 }
 } // namespace
 
@@ -76,14 +76,22 @@ static int RunReportCommand(int argc, char **argv, const QStringList &args)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const TFileVerInfo &ver = TFileVerInfo::Instance();
     QGuiApplication::setApplicationName(QStringLiteral("quarvel"));
-    QGuiApplication::setApplicationDisplayName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
     QString errors;
     const int code = TReportCommand::Run(args, &errors);
     if (!errors.isEmpty())
         std::fputs(errors.toLocal8Bit().constData(), stderr);
     return code;
+}
+
+void SetApplicationTitle()
+{
+    // The title goes to message boxes without a caption only: a display name would be appended by the
+    // X11 platform to every window title ("... — КАРНЕЛ-2 АРМ оператора"), and captions must stand as
+    // they are given.
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    QApplication::setApplicationName(QStringLiteral("quarvel"));
+    TMsgBox::setDefaultCaption(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
 }
 
 int RunQuarvel(int argc, char **argv)
@@ -99,9 +107,7 @@ int RunQuarvel(int argc, char **argv)
         checker.ActivateOther(UM_ACTIVATE);
         return 0;
     }
-    const TFileVerInfo &ver = TFileVerInfo::Instance();
-    QApplication::setApplicationName(QStringLiteral("quarvel"));
-    QApplication::setApplicationDisplayName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
+    SetApplicationTitle();
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminateHandler(&app);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -10,6 +10,7 @@
 #include "TFormDbConnect.h"
 #include "TFormQuarvel.h"
 #include "TFormSelectItemClass.h"
+#include "TFileVerInfo.h"
 #include "TFormSrConfig.h"
 
 TQuarvelModules::TQuarvelModules()
@@ -19,6 +20,8 @@ TQuarvelModules::TQuarvelModules()
     saver = std::make_unique<TDataModuleSaver>();
     arm = std::make_unique<TDataModuleArm>();
     reports = std::make_unique<TDataModuleReports>();
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    reports->SetSoft(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
     db = std::make_unique<TDMDB>();
     dbConnect = std::make_unique<TFormDbConnect>();
     bitMask = std::make_unique<TFormBitMask>();
