@@ -42,7 +42,8 @@ public:
     int TemplateIndex = -1;
 
     static QString TemplateFolder(); // <root>/Project/Rpt
-    static QString SoftText();       // product name and file description
+    // "Soft": product name and file description of the version record, given by the program.
+    void SetSoft(const QString &text);
     // Template names without extension; "*.fr3" matched without regard to letter case, Sys and
     // hidden files left out, in the order the file system gives them. The real file names are kept for
     // loading. The names also go into list when given.
