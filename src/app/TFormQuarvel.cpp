@@ -20,6 +20,7 @@
 #include "TFormSrConfig.h"
 #include "TFrameChart.h"
 #include "TFrameTimeSelector.h"
+#include "TInstallSecrets.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
@@ -30,6 +31,7 @@
 #include "TSrFont.h"
 #include "TStaff.h"
 #include "TWinMessage.h"
+#include "TWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,6 +153,8 @@ TFormQuarvel::~TFormQuarvel()
 {
     // FormDestroy: the settings are not saved here; only the settings command saves them.
     m_reportPlant.reset();
+    TWorkspace::SetPlant(nullptr);
+    TWorkspace::SetRightsSource({});
     m_tabs.reset();
     m_plant.reset();
     m_mainConfig.reset();
@@ -331,6 +335,9 @@ void TFormQuarvel::FormCreate()
         m_tabs = std::make_unique<TArmTabCollection>();
     if (!m_reportPlant)
         m_reportPlant = std::make_unique<TConvPlant>();
+    // Shapes and columns name the workspace plant's views and read the operator's rights.
+    TWorkspace::SetPlant(m_plant.get());
+    TWorkspace::SetRightsSource([this] { return m_mainConfig ? m_mainConfig->CurrentRights() : 0u; });
 
     TSpaceSetup(spacePath()).RestoreForm(this);
     SrApplyApplicationFont(*m_mainConfig->Font());
@@ -393,7 +400,10 @@ void TFormQuarvel::StartUp()
             plant->Sheduler()->AddDefault();
         plant->Sheduler()->SelectCurrent();
     }
-    // 10.
+    // 10. An installation keys file that was refused leaves its reason in the log before anyone
+    // logs in with the built-in values.
+    if (const QString notice = TInstallSecrets::Notice(); !notice.isEmpty())
+        AddLog(notice);
     LoginFromCommandLine(QCoreApplication::arguments().mid(1));
     // 11.
     m_tabs->LoadTabs();
@@ -472,16 +482,29 @@ void TFormQuarvel::TimerTick()
 void TFormQuarvel::ActivateSelf()
 {
     qInfo("UM_ACTIVATE: brought forward by another copy");
-    show();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Normal state, as the other copy's start promises: a maximised window comes back to its normal
+    // size too.
+    showNormal();
     raise();
     activateWindow();
 }
 
 void TFormQuarvel::QueryEndSession()
 {
-    // The desktop is ending: close without asking and without the close steps.
+    // The desktop is ending: close without asking and without the close steps, so the placement is
+    // not saved. Only what would be lost with the process is done here: acquisition stops so that no
+    // record is added behind the flush, the queued records get their one bounded attempt at the
+    // database, and the connection goes.
+    if (m_closeMode == cmShutdown)
+        return;
     m_closeMode = cmShutdown;
+    if (auto *monitor = TFormConvField::instance())
+        monitor->Field()->StopAcquisition();
+    if (auto *saver = TDataModuleSaver::instance())
+        saver->FinalFlush();
+    if (auto *db = TDMDB::instance())
+        if (db->Connected())
+            db->Disconnect();
     QCoreApplication::quit();
 }
 
@@ -515,7 +538,9 @@ void TFormQuarvel::customEvent(QEvent *event)
 
 bool TFormQuarvel::FormCloseQuery()
 {
-    if (m_closeMode == cmMinimize)
+    // At the end of the session the window is closed by the quitting application: its steps ran
+    // in QueryEndSession.
+    if (m_closeMode == cmMinimize || m_closeMode == cmShutdown)
         return true;
     if (m_closeMode == cmConfirm) {
         const auto answer =
