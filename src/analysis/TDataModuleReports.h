@@ -2,6 +2,7 @@
 
 #include "SrDateTime.h"
 #include "TProcessModule.h"
+#include "TRptDesignData.h"
 #include "TRptOptions.h"
 #include "TRptPrepared.h"
 
@@ -41,8 +42,8 @@ public:
     QString IntervalCaption;
     int TemplateIndex = -1;
 
-    static QString TemplateFolder(); // <root>/Project/Rpt
-    static QString SoftText();       // product name and file description
+    static QString TemplateFolder();   // <root>/Project/Rpt
+    void SetSoft(const QString &text); // product name and file description, for the variable Soft
     // Template names without extension; "*.fr3" matched without regard to letter case, Sys and
     // hidden files left out, in the order the file system gives them. The real file names are kept for
     // loading. The names also go into list when given.
@@ -54,7 +55,10 @@ public:
     // Loads the template at TemplateIndex and shows the report; runs as an action of the database
     // module (the connection is open).
     void ShowSelectedReport();
+    // "Редактор формы": the designer on the selected template, for operators with the design right.
     void ButtonFormEdit1Click();
+    // The variables and data sets with their fields, as the designer's data tree shows them.
+    TRptDesignData DesignData();
 
     TReportContext *Context() const { return m_context.get(); }
     TRptPreview *Preview() const { return m_preview; }
@@ -67,7 +71,12 @@ public:
     static TRptPrepared Build(const TRptReport &report, TReportContext &context,
                               const std::function<bool(int pages, int rows)> &progress = {});
 
+Q_SIGNALS:
+    // A template was saved from the designer: the reports list is filled again.
+    void templatesChanged();
+
 private:
+    void previewTemplate(const TRptReport &report, QWidget *parent);
     bool loadSelected(TRptReport *report);
     void showPrepared(TRptPrepared prepared);
     void ensurePreview();
