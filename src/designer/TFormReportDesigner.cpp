@@ -109,7 +109,9 @@ TFormReportDesigner::TFormReportDesigner(QWidget *parent)
     SplitterMain->setStretchFactor(0, 0);
     SplitterMain->setStretchFactor(1, 1);
     SplitterMain->setStretchFactor(2, 0);
-    SplitterMain->setSizes({220, 640, 340});
+    SplitterMain->setSizes({200, 600, 480});
+    // The grid gets most of the editor's width: its tree only leads to the nested font.
+    FrameProps->SplitterMain->setSizes({160, 320});
 
     buildActions();
 
