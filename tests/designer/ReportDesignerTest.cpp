@@ -114,6 +114,7 @@ QRect boundsOf(const TRptObject *o)
 
 struct DesignerFixture
 {
+    ConfigRoot root; // the module keeps its settings there
     QTemporaryDir dir;
     ReportDb db{Backend::SQLite, dir.path(), demoFolder() + QStringLiteral("/plant.xml")};
     TDataModuleReports reports;
@@ -347,8 +348,7 @@ TEST(ReportDesigner, FailedSaveSaysWhyAndClosingWithChangesAsks)
 TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTemplatesAreListed)
 {
     DesignerFixture f;
-    ConfigRoot root;
-    const QString rpt = root.file(QStringLiteral("Project/Rpt"));
+    const QString rpt = f.root.file(QStringLiteral("Project/Rpt"));
     QDir().mkpath(rpt);
     ASSERT_TRUE(QFile::copy(f.file, rpt + QStringLiteral("/Сутки.fr3")));
     QStringList boxes;
