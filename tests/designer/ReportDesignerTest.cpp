@@ -13,6 +13,7 @@
 #include "TRptObject.h"
 #include "TRptObjectCollection.h"
 #include "TRptPage.h"
+#include "TRptPreview.h"
 #include "TRptReport.h"
 #include "TRptText.h"
 #include "TTreeReportData.h"
@@ -360,6 +361,8 @@ TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTempl
     f.reports.MainConfig = &config;
     EXPECT_EQ(f.reports.ListTemplates(), QStringList{QStringLiteral("Сутки")});
     f.reports.TemplateIndex = 0;
+    f.reports.IntervalStart = At(2026, 3, 1, 8);
+    f.reports.IntervalEnd = At(2026, 3, 3, 0);
     config.SetCurrentRights(0);
     f.reports.ButtonFormEdit1Click();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Редактирование форм недоступно")});
@@ -382,6 +385,19 @@ TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTempl
         EXPECT_FALSE(
             designer->TreeData->findItems(QStringLiteral("SUMM_1"), Qt::MatchExactly | Qt::MatchRecursive)
                 .isEmpty());
+        // The preview renders the template as it stands with the current data.
+        int previewPages = -1;
+        QTimer::singleShot(0, [&previewPages] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Просмотр"));
+            if (auto *preview = dialog->findChild<TRptPreview *>())
+                previewPages = preview->PageCount();
+            dialog->reject();
+        });
+        ASSERT_TRUE(designer->ActionPreview->isEnabled());
+        designer->ActionPreview->trigger();
+        EXPECT_EQ(previewPages, 1);
         // A new template from scratch, saved beside the others.
         designer->NewReport();
         TFrameReportPage *page = designer->PagePanel;
