@@ -42,8 +42,9 @@ public:
     QString IntervalCaption;
     int TemplateIndex = -1;
 
-    static QString TemplateFolder();   // <root>/Project/Rpt
-    void SetSoft(const QString &text); // product name and file description, for the variable Soft
+    static QString TemplateFolder(); // <root>/Project/Rpt
+    // "Soft": product name and file description of the version record, given by the program.
+    void SetSoft(const QString &text);
     // Template names without extension; "*.fr3" matched without regard to letter case, Sys and
     // hidden files left out, in the order the file system gives them. The real file names are kept for
     // loading. The names also go into list when given.

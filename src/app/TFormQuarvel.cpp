@@ -31,6 +31,7 @@
 #include "TSrFont.h"
 #include "TStaff.h"
 #include "TWinMessage.h"
+#include "TWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,6 +153,8 @@ TFormQuarvel::~TFormQuarvel()
 {
     // FormDestroy: the settings are not saved here; only the settings command saves them.
     m_reportPlant.reset();
+    TWorkspace::SetPlant(nullptr);
+    TWorkspace::SetRightsSource({});
     m_tabs.reset();
     m_plant.reset();
     m_mainConfig.reset();
@@ -332,6 +335,9 @@ void TFormQuarvel::FormCreate()
         m_tabs = std::make_unique<TArmTabCollection>();
     if (!m_reportPlant)
         m_reportPlant = std::make_unique<TConvPlant>();
+    // Shapes and columns name the workspace plant's views and read the operator's rights.
+    TWorkspace::SetPlant(m_plant.get());
+    TWorkspace::SetRightsSource([this] { return m_mainConfig ? m_mainConfig->CurrentRights() : 0u; });
 
     TSpaceSetup(spacePath()).RestoreForm(this);
     SrApplyApplicationFont(*m_mainConfig->Font());

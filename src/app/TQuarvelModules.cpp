@@ -4,13 +4,13 @@
 #include "TDataModuleArm.h"
 #include "TDataModuleReports.h"
 #include "TDataModuleSaver.h"
+#include "TFileVerInfo.h"
 #include "TFormAbout.h"
 #include "TFormBitMask.h"
 #include "TFormConvField.h"
 #include "TFormDbConnect.h"
 #include "TFormQuarvel.h"
 #include "TFormSelectItemClass.h"
-#include "TFileVerInfo.h"
 #include "TFormSrConfig.h"
 
 TQuarvelModules::TQuarvelModules()

@@ -1,16 +1,134 @@
 #include "TArmTabCollection.h"
 
+#include "TArmFrame.h"
+#include "TArmFrameCollection.h"
 #include "TConvPlant.h"
+#include "TProjectConfigLoader.h"
 
-void TArmTabCollection::LoadTabs() {}
+#include <QTabBar>
+#include <QTabWidget>
 
-void TArmTabCollection::BuildTabs(QTabWidget *) {}
+namespace {
+const QString kArmFile = QStringLiteral("arm.xml");
+const QString kArmRoot = QStringLiteral("Tabs");
+} // namespace
+
+const TPropList &TArmTabCollection::staticProperties()
+{
+    static const TPropList list(TSrPlainCollection::staticProperties());
+    return list;
+}
+
+QString TArmTabCollection::load(const QString &path)
+{
+    TProjectConfigLoader loader(kArmFile);
+    loader.SetRootNode(kArmRoot);
+    if (path.isEmpty())
+        loader.Load(this);
+    else
+        loader.LoadFromFile(path, this);
+    return loader.LastError();
+}
+
+QString TArmTabCollection::save(const QString &path)
+{
+    TProjectConfigLoader loader(kArmFile);
+    loader.SetRootNode(kArmRoot);
+    loader.SetNoDefaults(true);
+    if (path.isEmpty())
+        loader.Save(this);
+    else
+        loader.SaveToFile(path, this);
+    return loader.LastError();
+}
+
+void TArmTabCollection::LoadTabs()
+{
+    m_lastError = load(QString());
+}
+
+void TArmTabCollection::SaveTabs()
+{
+    m_lastError = save(QString());
+}
+
+QString TArmTabCollection::LoadFromFile(const QString &path)
+{
+    return load(path);
+}
+
+QString TArmTabCollection::SaveToFile(const QString &path)
+{
+    return save(path);
+}
+
+void TArmTabCollection::ForEachFrame(const std::function<void(TArmFrame *)> &visit) const
+{
+    for (int t = 0; t < Count(); ++t) {
+        TArmFrameCollection *frames = item(t)->Frames();
+        for (int f = 0; f < frames->Count(); ++f)
+            if (TArmFrame *frame = frames->FrameAt(f))
+                visit(frame);
+    }
+}
+
+void TArmTabCollection::BuildTabs(QTabWidget *pages)
+{
+    if (!pages)
+        return;
+    for (int t = 0; t < Count(); ++t) {
+        TArmTabItem *tab = item(t);
+        QWidget *page = tab->Page();
+        if (!page) {
+            page = new QWidget(pages);
+            page->setObjectName(QStringLiteral("TabSheet%1").arg(t + 1));
+            pages->addTab(page, tab->Title());
+            tab->SetPage(page);
+        }
+        const int at = pages->indexOf(page);
+        pages->setTabText(at, tab->Title());
+        // The page control's picture list belongs to the main window; the index is kept on the page
+        // for it.
+        page->setProperty("ImageIndex", tab->ImageIndex());
+        TArmFrameCollection *frames = tab->Frames();
+        for (int f = 0; f < frames->Count(); ++f)
+            if (TArmFrame *frame = frames->FrameAt(f))
+                frame->Build(page);
+    }
+    // A second pass settles the pages that a move of the first one displaced.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int t = 0; t < Count(); ++t) {
+            TArmTabItem *tab = item(t);
+            const int wanted = tab->TabIndex();
+            if (wanted < 0 || wanted >= Count() || !tab->Page())
+                continue;
+            const int at = pages->indexOf(tab->Page());
+            if (at >= 0 && at != wanted && wanted < pages->count())
+                pages->tabBar()->moveTab(at, wanted);
+        }
+    }
+    if (pages->count() > 0)
+        pages->setCurrentIndex(0);
+}
+
+void TArmTabCollection::ApplySettings()
+{
+    ForEachFrame([](TArmFrame *frame) { frame->ApplySettings(); });
+}
+
+void TArmTabCollection::Refresh()
+{
+    ForEachFrame([](TArmFrame *frame) { frame->Refresh(); });
+}
+
+void TArmTabCollection::ShiftChanged()
+{
+    ForEachFrame([](TArmFrame *frame) { frame->ShiftChanged(); });
+}
 
 void TArmTabCollection::RefreshWorkspace(TConvPlant *plant)
 {
-    // The plant's views take the live conveyor data first; the tabs that show them come after.
     if (plant)
         plant->UpdateLive();
+    Refresh();
 }
-
-void TArmTabCollection::ApplySettings() {}
