@@ -387,14 +387,21 @@ TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTempl
                 .isEmpty());
         // The preview renders the template as it stands with the current data.
         int previewPages = -1;
-        QTimer::singleShot(0, [&previewPages] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Просмотр"));
-            if (auto *preview = dialog->findChild<TRptPreview *>())
-                previewPages = preview->PageCount();
-            dialog->reject();
+        // The connection may be opened first: wait for the preview window itself.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(w);
+                if (dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Просмотр")) {
+                    poll.stop();
+                    if (auto *preview = dialog->findChild<TRptPreview *>())
+                        previewPages = preview->PageCount();
+                    dialog->reject();
+                    return;
+                }
+            }
         });
+        poll.start(20);
         ASSERT_TRUE(designer->ActionPreview->isEnabled());
         designer->ActionPreview->trigger();
         EXPECT_EQ(previewPages, 1);
