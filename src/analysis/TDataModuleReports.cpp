@@ -3,7 +3,7 @@
 #include "AddLog.h"
 #include "TConvPlant.h"
 #include "TDMDB.h"
-#include "TFormSrConfig.h"
+#include "TFormReportDesigner.h"
 #include "TMainConfig.h"
 #include "TMsgBox.h"
 #include "TReportContext.h"
@@ -14,6 +14,7 @@
 #include "TSrConfigPaths.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -206,18 +207,70 @@ void TDataModuleReports::ButtonFormEdit1Click()
     if (!loadSelected(&report))
         return;
     m_embedPreview = false;
-    // Until the designer exists the template is edited as what it is: a tree of configuration objects.
-    TFormSrConfig *editor =
-        TFormSrConfig::ShowConfigEditor(&report, QStringLiteral("Report"), QStringLiteral("Редактор формы"));
-    const bool accepted = editor->exec() == QDialog::Accepted;
-    m_embedPreview = true;
-    if (!accepted)
-        return;
-    const QString error = report.SaveToFile(TemplateFile(TemplateIndex));
+    TFormReportDesigner designer(PreviewPanel ? PreviewPanel->window() : nullptr);
+    designer.TemplateFolder = TemplateFolder();
+    designer.SetDesignData(DesignData());
+    designer.OnPreview = [this, &designer](const TRptReport &edited) { previewTemplate(edited, &designer); };
+    bool saved = false;
+    connect(&designer, &TFormReportDesigner::templateSaved, this, [this, &saved] {
+        saved = true;
+        Q_EMIT templatesChanged();
+    });
+    const QString error = designer.OpenFile(TemplateFile(TemplateIndex));
     if (!error.isEmpty()) {
-        TMsgBox::error(nullptr, QStringLiteral("Форма не сохранена:\n") + error);
+        m_embedPreview = true;
+        AddLog(kLoadError + QStringLiteral(": ") + error);
+        TMsgBox::error(nullptr, kLoadError);
         return;
     }
+    designer.exec();
+    m_embedPreview = true;
+    if (!saved)
+        return;
     if (auto *db = TDMDB::instance())
         db->Execute(true, nullptr, [this](TDMDB &) { ShowSelectedReport(); });
+}
+
+TRptDesignData TDataModuleReports::DesignData()
+{
+    TRptDesignData data;
+    data.Variables = {QStringLiteral("Enterprise"), QStringLiteral("Operator"),   QStringLiteral("Soft"),
+                      QStringLiteral("Interval"),   QStringLiteral("DT1"),        QStringLiteral("DT2"),
+                      QStringLiteral("Page"),       QStringLiteral("TotalPages"), QStringLiteral("Date"),
+                      QStringLiteral("Time")};
+    if (Plant)
+        PrepareDataSets();
+    const QStringList summary = {QStringLiteral("NAME"), QStringLiteral("PRODUCT"), QStringLiteral("SUMM"),
+                                 QStringLiteral("WORKED"), QStringLiteral("STOPPED")};
+    data.DataSets = {{QStringLiteral("Сводка"), summary},
+                     {QStringLiteral("Сводка 2"), summary},
+                     {QStringLiteral("Детализация"), m_context->HourFields()},
+                     {QStringLiteral("Сутки"), m_context->DayFields()}};
+    return data;
+}
+
+void TDataModuleReports::previewTemplate(const TRptReport &report, QWidget *parent)
+{
+    auto *db = TDMDB::instance();
+    if (!db)
+        return;
+    db->Execute(true, nullptr, [this, &report, parent](TDMDB &) {
+        m_context->Plant = Plant;
+        m_context->Db = TDMDB::instance();
+        m_context->OperatorName = OperatorName;
+        m_context->IntervalStart = IntervalStart;
+        m_context->IntervalEnd = IntervalEnd;
+        m_context->IntervalCaption = IntervalCaption;
+        TRptPrepared prepared = Build(report, *m_context);
+        QDialog dialog(parent);
+        dialog.setWindowTitle(QStringLiteral("Просмотр"));
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *preview = new TRptPreview(&dialog);
+        preview->SetOptions(&m_options);
+        layout->addWidget(preview);
+        preview->SetReport(std::move(prepared));
+        dialog.resize(1000, 800);
+        dialog.exec();
+    });
 }

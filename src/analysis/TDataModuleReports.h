@@ -2,6 +2,7 @@
 
 #include "SrDateTime.h"
 #include "TProcessModule.h"
+#include "TRptDesignData.h"
 #include "TRptOptions.h"
 #include "TRptPrepared.h"
 
@@ -55,7 +56,10 @@ public:
     // Loads the template at TemplateIndex and shows the report; runs as an action of the database
     // module (the connection is open).
     void ShowSelectedReport();
+    // "Редактор формы": the designer on the selected template, for operators with the design right.
     void ButtonFormEdit1Click();
+    // The variables and data sets with their fields, as the designer's data tree shows them.
+    TRptDesignData DesignData();
 
     TReportContext *Context() const { return m_context.get(); }
     TRptPreview *Preview() const { return m_preview; }
@@ -68,7 +72,12 @@ public:
     static TRptPrepared Build(const TRptReport &report, TReportContext &context,
                               const std::function<bool(int pages, int rows)> &progress = {});
 
+Q_SIGNALS:
+    // A template was saved from the designer: the reports list is filled again.
+    void templatesChanged();
+
 private:
+    void previewTemplate(const TRptReport &report, QWidget *parent);
     bool loadSelected(TRptReport *report);
     void showPrepared(TRptPrepared prepared);
     void ensurePreview();

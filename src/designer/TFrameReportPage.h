@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QWidget>
+
+class TRptBand;
+class TRptObject;
+class TRptPage;
+
+// One page of a template drawn to scale with its bands stacked in the order they are kept, each under a
+// caption strip. Objects are selected, moved and resized with the mouse on a grid, band heights are
+// dragged at their lower edge, and expressions dropped from the data tree become texts. Every finished
+// change is announced with changed(), so that the window can record an undo step.
+class TFrameReportPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kOrigin = 16;        // pixels around the sheet
+    static constexpr int kCaptionHeight = 18; // the band's caption strip
+
+    explicit TFrameReportPage(QWidget *parent = nullptr);
+
+    void SetPage(TRptPage *page);
+    TRptPage *Page() const { return m_page; }
+
+    double Scale() const { return m_scale; } // pixels per tenth of a millimetre
+    void SetScale(double scale);
+    int GridStep() const { return m_gridStep; } // tenths of a millimetre
+    void SetGridStep(int step);
+    bool SnapToGrid() const { return m_snap; }
+    void SetSnapToGrid(bool on) { m_snap = on; }
+    // A position in tenths of a millimetre on the grid, when snapping is on.
+    int Snap(int value) const;
+
+    int BandCount() const;
+    TRptBand *Band(int index) const;
+    QRect BandRect(int band) const; // the band's body, in pixels
+    QRect ObjectRect(int band, int object) const;
+    int BandAt(const QPoint &pos) const; // body or caption; -1 outside every band
+
+    // Selection: one band, and objects of that band.
+    int SelectedBand() const { return m_band; }
+    QList<int> SelectedObjects() const { return m_objects; }
+    QList<TRptObject *> SelectedItems() const;
+    void Select(int band, const QList<int> &objects = {});
+    void ClearSelection();
+
+    // Adds a text showing expression at a point of a band (pixels) and selects it.
+    TRptObject *AddText(int band, const QPoint &pos, const QString &expression);
+    // A name not yet used on the page: prefix followed by a number.
+    QString UniqueName(const QString &prefix) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void selectionChanged();
+    // The model was changed by the mouse or a drop; text names the change for the undo history.
+    void changed(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    enum TDragMode { dmNone, dmMove, dmResize, dmBand };
+    struct Origin
+    {
+        int object;
+        QRect bounds; // tenths of a millimetre
+    };
+
+    int sheetLeft() const;
+    int bandTop(int band) const; // top of the caption strip
+    QRect handleRect(int band, int object) const;
+    int objectAt(int band, const QPoint &pos) const;
+    int bandEdgeAt(const QPoint &pos) const;
+    int toTenths(int pixels) const;
+    void paintObject(QPainter &painter, const TRptObject *object, const QRect &rect) const;
+    void updateSize();
+
+    TRptPage *m_page = nullptr;
+    double m_scale = 0.4;
+    int m_gridStep = 25;
+    bool m_snap = true;
+    int m_band = -1;
+    QList<int> m_objects;
+
+    TDragMode m_mode = dmNone;
+    QPoint m_pressPos;
+    QList<Origin> m_origins;
+    int m_bandOrigin = 0;
+    bool m_moved = false;
+};

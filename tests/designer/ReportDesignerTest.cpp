@@ -1,0 +1,424 @@
+#include "ReportFixture.h"
+
+#include "TConvPlant.h"
+#include "TDataModuleReports.h"
+#include "TFormReportDesigner.h"
+#include "TFrameReportPage.h"
+#include "TFrameSrConfig.h"
+#include "TMainConfig.h"
+#include "TMsgBox.h"
+#include "TReportContext.h"
+#include "TRptBand.h"
+#include "TRptExport.h"
+#include "TRptObject.h"
+#include "TRptObjectCollection.h"
+#include "TRptPage.h"
+#include "TRptPreview.h"
+#include "TRptReport.h"
+#include "TRptText.h"
+#include "TTreeReportData.h"
+#include "TestUtil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace DbTest;
+using namespace ReportTest;
+
+namespace {
+QString demoFolder()
+{
+    return TestUtil::sourceDir() + QStringLiteral("/examples/demo/Project");
+}
+
+// The daily summary of the demo over two days of the fixture, as text of its PDF.
+QString pdfText(ReportDb &db, const TRptReport &report, const QString &folder)
+{
+    TReportContext &c = db.Context();
+    c.IntervalStart = At(2026, 3, 1, 8);
+    c.IntervalEnd = At(2026, 3, 3, 0);
+    c.IntervalCaption = QStringLiteral("Сутки");
+    TRptPrepared prepared;
+    db.Run([&] { prepared = TDataModuleReports::Build(report, c); });
+    const QString pdf = QDir(folder).filePath(QStringLiteral("render.pdf"));
+    EXPECT_EQ(TRptExport::ToPdf(prepared, pdf), QString());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(60000))
+        return QString();
+    QFile::remove(pdf);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+int masterBand(const TFrameReportPage &page, const QString &dataSet)
+{
+    for (int i = 0; i < page.BandCount(); ++i)
+        if (page.Band(i)->BandType() == TRptBand::btMasterData && page.Band(i)->DataSet() == dataSet)
+            return i;
+    return -1;
+}
+
+// What dragging an entry of the data tree carries.
+QMimeData *dragOf(TTreeReportData *tree, const QString &dataSet, const QString &field)
+{
+    const auto found = tree->findItems(field, Qt::MatchExactly | Qt::MatchRecursive);
+    for (QTreeWidgetItem *item : found) {
+        if (item->parent() && item->parent()->text(0) == dataSet) {
+            tree->setCurrentItem(item);
+            return tree->model()->mimeData({tree->currentIndex()});
+        }
+    }
+    return nullptr;
+}
+
+void drop(QWidget *target, QMimeData *mime, const QPoint &pos)
+{
+    QDragEnterEvent enter(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent dropEvent(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropEvent);
+    ASSERT_TRUE(dropEvent.isAccepted());
+}
+
+// A drag with the left button held: press, moves in small steps, release.
+void mouseDrag(QWidget *target, const QPoint &from, const QPoint &to)
+{
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint pos = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+QRect boundsOf(const TRptObject *o)
+{
+    return QRect(o->Left(), o->Top(), o->Width(), o->Height());
+}
+
+struct DesignerFixture
+{
+    ConfigRoot root; // the module keeps its settings there
+    QTemporaryDir dir;
+    ReportDb db{Backend::SQLite, dir.path(), demoFolder() + QStringLiteral("/plant.xml")};
+    TDataModuleReports reports;
+    QString file = dir.filePath(QStringLiteral("Сутки.fr3"));
+
+    DesignerFixture()
+    {
+        db.AddDemoHours();
+        reports.Plant = &db.Plant();
+        EXPECT_TRUE(QFile::copy(demoFolder() + QStringLiteral("/Rpt/Сутки.fr3"), file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+} // namespace
+
+TEST(ReportDesigner, FieldFromTheTreeMovedResizedUndoneSavedAndReloadedRendersTheSame)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    designer.SetDesignData(f.reports.DesignData());
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    const QString original = pdfText(f.db, *designer.Report(), f.dir.path());
+    if (original.isEmpty())
+        GTEST_SKIP() << "pdftotext is unavailable";
+
+    TFrameReportPage *page = designer.PagePanel;
+    const int band = masterBand(*page, QStringLiteral("Сутки"));
+    ASSERT_GE(band, 0);
+    const int before = page->Band(band)->Objects()->Count();
+    const QRect body = page->BandRect(band);
+    QMimeData *mime = dragOf(designer.TreeData, QStringLiteral("Сутки"), QStringLiteral("SUMM_1"));
+    ASSERT_NE(mime, nullptr);
+    const std::unique_ptr<QMimeData> owned(mime);
+    // Somewhere off the grid: the text lands on the nearest grid point.
+    drop(page, mime, body.topLeft() + QPoint(43, 1));
+    ASSERT_EQ(page->Band(band)->Objects()->Count(), before + 1);
+    TRptObject *added = page->Band(band)->Objects()->ObjectAt(before);
+    auto *text = dynamic_cast<TRptText *>(added);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), QStringLiteral("[Сутки.\"SUMM_1\"]"));
+    EXPECT_EQ(page->SelectedObjects(), QList<int>{before});
+    const int step = page->GridStep();
+    EXPECT_EQ(text->Left() % step, 0);
+    EXPECT_EQ(text->Top() % step, 0);
+    EXPECT_EQ(text->Left(), 100); // 43 px at 0.4 px per tenth: 107.5, on the 2.5 mm grid 100
+    EXPECT_EQ(designer.UndoStack->count(), 1);
+    EXPECT_TRUE(designer.IsModified());
+    const QRect dropped = boundsOf(text);
+
+    // Moved right by 21 px (52.5 tenths): to the nearest grid point, 50 tenths on.
+    const QPoint center = page->ObjectRect(band, before).center();
+    mouseDrag(page, center, center + QPoint(21, 0));
+    text = dynamic_cast<TRptText *>(page->Band(band)->Objects()->ObjectAt(before));
+    const QRect moved = boundsOf(text);
+    EXPECT_EQ(moved, dropped.translated(50, 0));
+    // Resized at the handle: 30 px wider (75 tenths, on the grid).
+    const QPoint corner = page->ObjectRect(band, before).bottomRight();
+    mouseDrag(page, corner, corner + QPoint(30, 0));
+    text = dynamic_cast<TRptText *>(page->Band(band)->Objects()->ObjectAt(before));
+    const QRect resized = boundsOf(text);
+    EXPECT_EQ(resized.topLeft(), moved.topLeft());
+    EXPECT_EQ(resized.width(), moved.width() + 75);
+    EXPECT_EQ(designer.UndoStack->count(), 3);
+
+    // Undo restores each step exactly, redo brings them back.
+    designer.UndoStack->undo();
+    EXPECT_EQ(boundsOf(page->Band(band)->Objects()->ObjectAt(before)), moved);
+    designer.UndoStack->undo();
+    EXPECT_EQ(boundsOf(page->Band(band)->Objects()->ObjectAt(before)), dropped);
+    designer.UndoStack->undo();
+    EXPECT_EQ(page->Band(band)->Objects()->Count(), before);
+    EXPECT_FALSE(designer.IsModified());
+    for (int i = 0; i < 3; ++i)
+        designer.UndoStack->redo();
+    ASSERT_EQ(page->Band(band)->Objects()->Count(), before + 1);
+    EXPECT_EQ(boundsOf(page->Band(band)->Objects()->ObjectAt(before)), resized);
+
+    const QString edited = pdfText(f.db, *designer.Report(), f.dir.path());
+    EXPECT_NE(edited, original);
+    QStringList saved;
+    QObject::connect(&designer, &TFormReportDesigner::templateSaved,
+                     [&saved](const QString &p) { saved << p; });
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(saved, QStringList{f.file});
+    EXPECT_FALSE(designer.IsModified());
+
+    TRptReport reloaded;
+    ASSERT_EQ(reloaded.LoadFromFile(f.file), QString());
+    EXPECT_EQ(pdfText(f.db, reloaded, f.dir.path()), edited);
+    TFormReportDesigner second;
+    ASSERT_EQ(second.OpenFile(f.file), QString());
+    const TRptObject *again = second.PagePanel->Band(band)->Objects()->ObjectAt(before);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(boundsOf(again), resized);
+
+    // The designer on the demo's daily summary, for the eye (QUARVEL_SCREENSHOTS names the folder).
+    const QString shots = qEnvironmentVariable("QUARVEL_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        designer.resize(1280, 800);
+        QTest::qWait(200);
+        EXPECT_TRUE(designer.grab().save(QDir(shots).filePath(QStringLiteral("report-designer.png"))));
+    }
+}
+
+TEST(ReportDesigner, EditingCommandsEachMakeOneUndoStep)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    TFrameReportPage *page = designer.PagePanel;
+    const int band = masterBand(*page, QStringLiteral("Сутки"));
+    ASSERT_GE(band, 0);
+    TRptObjectCollection *objects = page->Band(band)->Objects();
+    const int count = objects->Count();
+    ASSERT_GE(count, 2);
+
+    page->Select(band, {0, 1});
+    designer.CopySelected();
+    designer.Paste();
+    ASSERT_EQ(objects->Count(), count + 2);
+    EXPECT_EQ(page->SelectedObjects(), (QList<int>{count, count + 1}));
+    EXPECT_EQ(objects->ObjectAt(count)->Left(), objects->ObjectAt(0)->Left() + page->GridStep());
+    EXPECT_NE(objects->ObjectAt(count)->Name(), objects->ObjectAt(0)->Name());
+    EXPECT_EQ(dynamic_cast<TRptText *>(objects->ObjectAt(count))->Text(),
+              dynamic_cast<TRptText *>(objects->ObjectAt(0))->Text());
+
+    objects->ObjectAt(count + 1)->SetTop(objects->ObjectAt(count)->Top() + 25);
+    designer.Commit(QStringLiteral("Свойство"));
+    designer.AlignSelected(TFormReportDesigner::alTop);
+    EXPECT_EQ(objects->ObjectAt(count + 1)->Top(), objects->ObjectAt(count)->Top());
+    objects->ObjectAt(count + 1)->SetWidth(objects->ObjectAt(count)->Width() + 130);
+    objects->ObjectAt(count + 1)->SetLeft(objects->ObjectAt(count)->Left() + 50);
+    designer.Commit(QStringLiteral("Свойство"));
+    designer.AlignSelected(TFormReportDesigner::alSameWidth);
+    EXPECT_EQ(objects->ObjectAt(count + 1)->Width(), objects->ObjectAt(count)->Width());
+    designer.AlignSelected(TFormReportDesigner::alRight);
+    EXPECT_EQ(objects->ObjectAt(count + 1)->Left() + objects->ObjectAt(count + 1)->Width(),
+              objects->ObjectAt(count)->Left() + objects->ObjectAt(count)->Width());
+
+    designer.DeleteSelected();
+    EXPECT_EQ(objects->Count(), count);
+    const int bands = page->BandCount();
+    page->Select(band);
+    TRptBand *added = designer.AddBand(TRptBand::btMasterData);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(page->BandCount(), bands + 1);
+    EXPECT_EQ(page->Band(band + 1), added);
+    EXPECT_EQ(added->Name(), QStringLiteral("MasterData2"));
+    designer.DeleteSelectedBand();
+    EXPECT_EQ(page->BandCount(), bands);
+    // paste, top edit, top, width edit, same width, right, delete, band added, band deleted; a command that
+    // changes nothing makes no step
+    QStringList steps;
+    for (int i = 0; i < designer.UndoStack->count(); ++i)
+        steps << designer.UndoStack->text(i);
+    EXPECT_EQ(designer.UndoStack->count(), 9) << steps.join('|').toStdString();
+    while (designer.UndoStack->canUndo())
+        designer.UndoStack->undo();
+    EXPECT_FALSE(designer.IsModified());
+    TRptReport original;
+    ASSERT_EQ(original.LoadFromFile(f.file), QString());
+    const QString copy = f.dir.filePath(QStringLiteral("copy.fr3"));
+    ASSERT_TRUE(designer.SaveAs(copy));
+    QFile a(f.file), b(copy);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll()); // everything undone: the very same file
+}
+
+TEST(ReportDesigner, FailedSaveSaysWhyAndClosingWithChangesAsks)
+{
+    DesignerFixture f;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    TMsgBox::setAnswerer([&](const TMsgBox::Request &r) {
+        boxes << r.text;
+        return answer;
+    });
+    {
+        TFormReportDesigner designer;
+        ASSERT_EQ(designer.OpenFile(f.file), QString());
+        designer.show();
+        designer.PagePanel->Band(0)->SetHeight(designer.PagePanel->Band(0)->Height() + 50);
+        designer.Commit(QStringLiteral("Высота бэнда"));
+        ASSERT_TRUE(designer.IsModified());
+
+        // A folder that does not exist: the reason is shown, nothing counts as saved.
+        EXPECT_FALSE(designer.SaveAs(f.dir.filePath(QStringLiteral("нет/Сутки.fr3"))));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Форма не сохранена:\n")))
+            << boxes.first().toStdString();
+        EXPECT_GT(boxes.first().size(), QStringLiteral("Форма не сохранена:\n").size());
+        EXPECT_TRUE(designer.IsModified());
+        EXPECT_EQ(designer.FileName(), f.file);
+
+        boxes.clear();
+        designer.reject(); // Cancel: stays open
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Сохранить изменения формы?")});
+        EXPECT_TRUE(designer.isVisible());
+        answer = QMessageBox::Yes; // saved, then closed
+        designer.reject();
+        EXPECT_FALSE(designer.isVisible());
+        EXPECT_FALSE(designer.IsModified());
+    }
+    TRptReport saved;
+    ASSERT_EQ(saved.LoadFromFile(f.file), QString());
+    TRptReport demo;
+    ASSERT_EQ(demo.LoadFromFile(demoFolder() + QStringLiteral("/Rpt/Сутки.fr3")), QString());
+    EXPECT_EQ(saved.Pages()->item(0)->Bands()->item(0)->Height(),
+              demo.Pages()->item(0)->Bands()->item(0)->Height() + 50);
+    {
+        // No: closes and leaves the file alone.
+        TFormReportDesigner designer;
+        ASSERT_EQ(designer.OpenFile(f.file), QString());
+        designer.show();
+        designer.PagePanel->Band(0)->SetHeight(10);
+        designer.Commit(QStringLiteral("Высота бэнда"));
+        answer = QMessageBox::No;
+        designer.reject();
+        EXPECT_FALSE(designer.isVisible());
+    }
+    ASSERT_EQ(saved.LoadFromFile(f.file), QString());
+    EXPECT_EQ(saved.Pages()->item(0)->Bands()->item(0)->Height(),
+              demo.Pages()->item(0)->Bands()->item(0)->Height() + 50);
+    TMsgBox::setAnswerer({});
+}
+
+TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTemplatesAreListed)
+{
+    DesignerFixture f;
+    const QString rpt = f.root.file(QStringLiteral("Project/Rpt"));
+    QDir().mkpath(rpt);
+    ASSERT_TRUE(QFile::copy(f.file, rpt + QStringLiteral("/Сутки.fr3")));
+    QStringList boxes;
+    TMsgBox::setAnswerer([&boxes](const TMsgBox::Request &r) {
+        boxes << r.text;
+        return QMessageBox::No;
+    });
+    TMainConfig config;
+    f.reports.MainConfig = &config;
+    EXPECT_EQ(f.reports.ListTemplates(), QStringList{QStringLiteral("Сутки")});
+    f.reports.TemplateIndex = 0;
+    f.reports.IntervalStart = At(2026, 3, 1, 8);
+    f.reports.IntervalEnd = At(2026, 3, 3, 0);
+    config.SetCurrentRights(0);
+    f.reports.ButtonFormEdit1Click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Редактирование форм недоступно")});
+
+    boxes.clear();
+    config.SetCurrentRights(1u << 1);
+    int changed = 0;
+    QObject::connect(&f.reports, &TDataModuleReports::templatesChanged, [&changed] { ++changed; });
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *designer = qobject_cast<TFormReportDesigner *>(QApplication::activeModalWidget());
+        if (!designer) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TFormReportDesigner *>(w); d && d->isVisible())
+                    designer = d;
+        }
+        ASSERT_NE(designer, nullptr);
+        opened = true;
+        EXPECT_EQ(designer->FileName(), rpt + QStringLiteral("/Сутки.fr3"));
+        EXPECT_FALSE(
+            designer->TreeData->findItems(QStringLiteral("SUMM_1"), Qt::MatchExactly | Qt::MatchRecursive)
+                .isEmpty());
+        // The preview renders the template as it stands with the current data.
+        int previewPages = -1;
+        // The connection may be opened first: wait for the preview window itself.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(w);
+                if (dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Просмотр")) {
+                    poll.stop();
+                    if (auto *preview = dialog->findChild<TRptPreview *>())
+                        previewPages = preview->PageCount();
+                    dialog->reject();
+                    return;
+                }
+            }
+        });
+        poll.start(20);
+        ASSERT_TRUE(designer->ActionPreview->isEnabled());
+        designer->ActionPreview->trigger();
+        EXPECT_EQ(previewPages, 1);
+        // A new template from scratch, saved beside the others.
+        designer->NewReport();
+        TFrameReportPage *page = designer->PagePanel;
+        page->AddText(0, page->BandRect(0).topLeft(), QStringLiteral("[Enterprise]"));
+        designer->Commit(QStringLiteral("Поле из данных"));
+        EXPECT_TRUE(designer->SaveAs(rpt + QStringLiteral("/Новый.fr3")));
+        designer->reject();
+    });
+    f.reports.ButtonFormEdit1Click();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(changed, 1);
+    QStringList names = f.reports.ListTemplates();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Новый"), QStringLiteral("Сутки")}));
+    TMsgBox::setAnswerer({});
+}
