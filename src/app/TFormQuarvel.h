@@ -111,6 +111,7 @@ private:
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
+    void AttachWorkspaceShortcuts();
     void setStatusText(const QString &text);
 
     TCloseMode m_closeMode = cmConfirm;
