@@ -182,6 +182,8 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
     gridLayout->addWidget(Grid);
     layout->addWidget(PanelGrid, 1);
 
+    // The grid announces width changes of its own header; this header replaced it.
+    connect(m_hHeader, &QHeaderView::sectionResized, Grid, [this] { Q_EMIT Grid->OnColWidthsChanged(Grid); });
     // Bound once: Setup's own width changes must not reach the column items (see Setup).
     connect(Grid, &TDrawGrid::OnColWidthsChanged, this, [this] { PopupItemWidthClick(); });
     connect(m_hHeader, &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
