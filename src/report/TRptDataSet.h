@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// A user data set as the report layer sees it: a cursor over rows with named fields. The program
+// computes the rows itself; the layer only walks them while it lays out the master data band bound to
+// the data set.
+class TRptDataSet
+{
+public:
+    virtual ~TRptDataSet() = default;
+
+    virtual QString Name() const = 0;
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+    // The value of a field in the current row; an invalid QVariant when the data set has none.
+    virtual QVariant Value(const QString &field) const = 0;
+    // Rows expected, for progress; -1 when unknown.
+    virtual int RowCountHint() const { return -1; }
+};
+
+// What a report asks of the program while it is laid out: its data sets by name, and its variables,
+// evaluated at the moment a text asks for them.
+class TRptDataSource
+{
+public:
+    virtual ~TRptDataSource() = default;
+
+    virtual TRptDataSet *FindDataSet(const QString &name) = 0;
+    // True with the value when the program knows the variable.
+    virtual bool Variable(const QString &name, QVariant *value) = 0;
+};

@@ -1,0 +1,450 @@
+#include "TRptLayout.h"
+
+#include "SrColor.h"
+#include "TRptBand.h"
+#include "TRptCross.h"
+#include "TRptDataSet.h"
+#include "TRptFormat.h"
+#include "TRptLine.h"
+#include "TRptObjectCollection.h"
+#include "TRptPage.h"
+#include "TRptPicture.h"
+#include "TRptReport.h"
+#include "TRptText.h"
+#include "TSrFont.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+// Stands for the page count until the last page is known.
+const QString kTotalPages = QString(QChar(0xE000)) + QStringLiteral("TotalPages") + QChar(0xE001);
+constexpr double kEps = 1e-6;
+constexpr int kProgressEvery = 25;
+
+double mm(int tenths)
+{
+    return tenths / 10.0;
+}
+
+void applyFont(TRptItem &item, const TSrFont &font)
+{
+    item.fontFamily = font.Name();
+    item.fontPoints = std::max(font.Size(), 1);
+    item.bold = font.HasStyle(TSrFont::fsBold);
+    item.italic = font.HasStyle(TSrFont::fsItalic);
+    item.underline = font.HasStyle(TSrFont::fsUnderline);
+    item.strikeOut = font.HasStyle(TSrFont::fsStrikeOut);
+    item.textColor = ColorFromTColor(font.Color());
+}
+
+TRptCross *crossOf(const TRptBand &band)
+{
+    const TRptObjectCollection *objects = band.Objects();
+    for (int i = 0; i < objects->Count(); ++i)
+        if (auto *cross = dynamic_cast<TRptCross *>(objects->ObjectAt(i)))
+            return cross;
+    return nullptr;
+}
+
+// The end of an expression that starts after '[': the first ']' outside double quotes.
+int expressionEnd(const QString &text, int from)
+{
+    bool quoted = false;
+    for (int i = from; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (text[i] == QLatin1Char(']') && !quoted)
+            return i;
+        else if (text[i] == QLatin1Char('[') && !quoted)
+            return -1;
+    }
+    return -1;
+}
+} // namespace
+
+QFont TRptItem::font() const
+{
+    QFont f(fontFamily);
+    f.setPointSizeF(fontPoints);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    return f;
+}
+
+TRptLayout::TRptLayout(const TRptReport &report, TRptDataSource *source) : m_report(report), m_source(source)
+{
+}
+
+TRptPrepared TRptLayout::Run()
+{
+    m_out = TRptPrepared();
+    m_out.title = m_report.Title();
+    m_stop = false;
+    m_rows = 0;
+    m_instance = 0;
+    const TRptPageCollection *pages = m_report.Pages();
+    for (int i = 0; i < pages->Count() && !m_stop; ++i)
+        layoutPage(*pages->item(i));
+    const QString total = QString::number(m_out.pages.size());
+    for (TRptPreparedPage &page : m_out.pages)
+        for (TRptItem &item : page.items)
+            if (item.text.contains(kTotalPages)) {
+                item.text.replace(kTotalPages, total);
+                if (item.number)
+                    item.number = item.text.toDouble();
+            }
+    m_out.cancelled = m_stop;
+    m_out.bandInstances = m_instance;
+    return std::move(m_out);
+}
+
+void TRptLayout::layoutPage(const TRptPage &page)
+{
+    m_page = &page;
+    m_headers.clear();
+    m_footers.clear();
+    std::vector<const TRptBand *> titles, data, summaries;
+    const TRptBandCollection *bands = page.Bands();
+    for (int i = 0; i < bands->Count(); ++i) {
+        const TRptBand *band = bands->item(i);
+        switch (band->BandType()) {
+        case TRptBand::btReportTitle:
+            titles.push_back(band);
+            break;
+        case TRptBand::btPageHeader:
+            m_headers.push_back(band);
+            break;
+        case TRptBand::btMasterData:
+            data.push_back(band);
+            break;
+        case TRptBand::btReportSummary:
+            summaries.push_back(band);
+            break;
+        case TRptBand::btPageFooter:
+            m_footers.push_back(band);
+            break;
+        }
+    }
+    newSheet(titles);
+    for (const TRptBand *band : data) {
+        if (m_stop)
+            break;
+        if (band->DataSet().trimmed().isEmpty()) {
+            placeBand(*band, TRptItem::Data);
+            continue;
+        }
+        TRptDataSet *ds = m_source ? m_source->FindDataSet(band->DataSet().trimmed()) : nullptr;
+        if (!ds)
+            continue;
+        ds->First();
+        while (!ds->Eof()) {
+            placeBand(*band, TRptItem::Data);
+            ++m_rows;
+            if (m_rows % kProgressEvery == 0 && !progress())
+                break;
+            ds->Next();
+        }
+    }
+    if (!m_stop)
+        for (const TRptBand *band : summaries)
+            placeBand(*band, TRptItem::Summary);
+    finishSheet();
+}
+
+void TRptLayout::newSheet(const std::vector<const TRptBand *> &titles)
+{
+    TRptPreparedPage sheet;
+    sheet.sizeMm = m_page->SheetSizeMm();
+    m_out.pages.push_back(std::move(sheet));
+    m_open = true;
+    double footers = 0;
+    for (const TRptBand *band : m_footers)
+        footers += mm(band->Height());
+    m_y = mm(m_page->TopMargin());
+    m_limit = m_page->SheetSizeMm().height() - mm(m_page->BottomMargin()) - footers;
+    // The report title opens the first sheet, above the page header.
+    for (const TRptBand *band : titles) {
+        emitObjects(*band, m_y, TRptItem::Title, -1);
+        m_y += mm(band->Height());
+    }
+    for (const TRptBand *band : m_headers) {
+        emitObjects(*band, m_y, TRptItem::PageHeader, -1);
+        m_y += mm(band->Height());
+    }
+    // What stands below the headers is the sheet's content; a title counts as such.
+    double headers = 0;
+    for (const TRptBand *band : m_headers)
+        headers += mm(band->Height());
+    m_bodyTop = mm(m_page->TopMargin()) + headers;
+}
+
+void TRptLayout::finishSheet()
+{
+    if (!m_open)
+        return;
+    double y = m_limit;
+    for (const TRptBand *band : m_footers) {
+        emitObjects(*band, y, TRptItem::PageFooter, -1);
+        y += mm(band->Height());
+    }
+    m_open = false;
+}
+
+bool TRptLayout::placeBand(const TRptBand &band, TRptItem::TBandKind kind)
+{
+    const double h = mm(band.Height());
+    // A band taller than an empty page still goes on one page of its own rather than on none.
+    if (m_y + h > m_limit + kEps && m_y > m_bodyTop + kEps) {
+        finishSheet();
+        newSheet();
+    }
+    TRptCross *cross = crossOf(band);
+    if (!cross) {
+        emitObjects(band, m_y, kind, -1);
+        m_y += h;
+        return true;
+    }
+    const double top = m_y;
+    const std::size_t sheet = m_out.pages.size();
+    emitObjects(band, top, kind, cross->Top());
+    layoutCross(*cross, top, kind);
+    if (m_out.pages.size() == sheet)
+        m_y = std::max(m_y, top + h);
+    return true;
+}
+
+void TRptLayout::emitObjects(const TRptBand &band, double top, TRptItem::TBandKind kind, int limit)
+{
+    ++m_instance;
+    const double x0 = mm(m_page->LeftMargin());
+    const TRptObjectCollection *objects = band.Objects();
+    for (int i = 0; i < objects->Count(); ++i) {
+        const TRptObject *o = objects->ObjectAt(i);
+        if (!o || dynamic_cast<const TRptCross *>(o))
+            continue;
+        // Beside a cross view only what stands above it belongs to the band's first line.
+        if (limit >= 0 && o->Top() >= limit)
+            continue;
+        emitObject(*o, x0 + mm(o->Left()), top + mm(o->Top()), kind);
+    }
+}
+
+void TRptLayout::emitObject(const TRptObject &object, double x, double y, TRptItem::TBandKind kind)
+{
+    if (auto *text = dynamic_cast<const TRptText *>(&object)) {
+        emitText(*text, x, y, kind);
+        return;
+    }
+    TRptItem item;
+    item.band = kind;
+    item.bandInstance = m_instance;
+    if (auto *line = dynamic_cast<const TRptLine *>(&object)) {
+        item.kind = TRptItem::Line;
+        item.rect = QRectF(QPointF(x, y), QPointF(x + mm(line->Width()), y + mm(line->Height())));
+        item.frameWidth = mm(line->LineWidth());
+        item.frameColor = ColorFromTColor(line->Color());
+    } else if (auto *pic = dynamic_cast<const TRptPicture *>(&object)) {
+        item.kind = TRptItem::Picture;
+        item.rect = QRectF(x, y, mm(pic->Width()), mm(pic->Height()));
+        item.image = picture(pic->FileName());
+        item.keepAspect = pic->KeepAspect();
+        if (item.image.isNull())
+            return;
+    } else {
+        return;
+    }
+    m_out.pages.back().items.push_back(std::move(item));
+}
+
+void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TBandKind kind)
+{
+    TRptItem item;
+    item.kind = TRptItem::Text;
+    item.band = kind;
+    item.bandInstance = m_instance;
+    item.rect = QRectF(x, y, mm(text.Width()), mm(text.Height()));
+    QVariant single;
+    const bool hasExpression = text.Text().contains(QLatin1Char('['));
+    item.text = hasExpression ? evaluate(text.Text(), text.DisplayFormat(), &single) : text.Text();
+    if (hasExpression) {
+        double v = 0;
+        int decimals = 0;
+        if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {
+            item.number = v;
+            item.decimals = decimals;
+        }
+    }
+    applyFont(item, *text.Font());
+    item.hAlign = text.HAlign();
+    item.vAlign = text.VAlign();
+    item.wordWrap = text.WordWrap();
+    item.frame = text.Frame();
+    item.frameWidth = mm(text.FrameWidth());
+    item.frameColor = ColorFromTColor(text.FrameColor());
+    if (text.Filled())
+        item.fill = ColorFromTColor(text.FillColor());
+    m_out.pages.back().items.push_back(std::move(item));
+}
+
+void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKind kind)
+{
+    if (OnBeforePrint)
+        OnBeforePrint(&cross);
+    const int rows = cross.RowCount();
+    const int cols = cross.ColumnCount();
+    m_y = bandTop + mm(cross.Top());
+    if (rows == 0 || cols == 0)
+        return;
+    const double x0 = mm(m_page->LeftMargin() + cross.Left());
+    const double width =
+        cross.Width() > 0 ? mm(cross.Width()) : std::max(mm(m_page->ContentWidth() - cross.Left()), 10.0);
+    std::vector<double> colW(static_cast<std::size_t>(cols));
+    if (cols == 1) {
+        colW[0] = width;
+    } else {
+        colW[0] = std::min(mm(cross.FirstColumnWidth()), width / 2);
+        const double rest = cross.ColumnWidth() > 0 ? mm(cross.ColumnWidth())
+                                                    : (width - colW[0]) / static_cast<double>(cols - 1);
+        std::fill(colW.begin() + 1, colW.end(), rest);
+    }
+    const double lineH = mm(cross.RowHeight());
+    auto rowHeight = [&](int r) {
+        int lines = 1;
+        for (int c = 0; c < cols; ++c)
+            lines = std::max(lines, static_cast<int>(cross.CellText(r, c).count(QLatin1Char('\n'))) + 1);
+        return lines * lineH;
+    };
+    const int headerRows = std::min(cross.HeaderRows(), rows);
+    auto emitRow = [&](int r, double y) {
+        ++m_instance;
+        double x = x0;
+        const bool header = r < headerRows;
+        for (int c = 0; c < cols; ++c) {
+            TRptItem item;
+            item.kind = TRptItem::Text;
+            item.band = kind;
+            item.bandInstance = m_instance;
+            item.rect = QRectF(x, y, colW[static_cast<std::size_t>(c)], rowHeight(r));
+            item.text = cross.CellText(r, c);
+            applyFont(item, *cross.Font());
+            item.bold = item.bold || header;
+            item.hAlign = header || c == 0 ? TRptText::haCenter : TRptText::haRight;
+            item.vAlign = TRptText::vaCenter;
+            item.wordWrap = false;
+            item.frame = TRptText::kAllFrames;
+            item.frameWidth = mm(cross.FrameWidth());
+            if (header)
+                item.fill = ColorFromTColor(cross.HeaderColor());
+            double v = 0;
+            int decimals = 0;
+            if (!header && c > 0 && TRptFormat::ParseNumber(item.text, &v, &decimals)) {
+                item.number = v;
+                item.decimals = decimals;
+            }
+            m_out.pages.back().items.push_back(std::move(item));
+            x += colW[static_cast<std::size_t>(c)];
+        }
+    };
+    for (int r = 0; r < rows; ++r) {
+        const double h = rowHeight(r);
+        if (m_y + h > m_limit + kEps && m_y > m_bodyTop + kEps) {
+            finishSheet();
+            newSheet();
+            if (cross.RepeatHeader() && r >= headerRows)
+                for (int hr = 0; hr < headerRows; ++hr) {
+                    emitRow(hr, m_y);
+                    m_y += rowHeight(hr);
+                }
+        }
+        emitRow(r, m_y);
+        m_y += h;
+        ++m_rows;
+        if (m_rows % kProgressEvery == 0 && !progress())
+            return;
+    }
+}
+
+QString TRptLayout::evaluate(const QString &text, const QString &format, QVariant *single)
+{
+    QString out;
+    int i = 0;
+    int expressions = 0;
+    bool onlyExpression = true;
+    QVariant last;
+    while (i < text.size()) {
+        const int open = text.indexOf(QLatin1Char('['), i);
+        const int close = open < 0 ? -1 : expressionEnd(text, open + 1);
+        if (open < 0 || close < 0) {
+            out += text.mid(i);
+            if (i < text.size())
+                onlyExpression = false;
+            break;
+        }
+        if (open > i)
+            onlyExpression = false;
+        out += text.mid(i, open - i);
+        const QString expr = text.mid(open + 1, close - open - 1).trimmed();
+        QVariant value;
+        if (expr == QLatin1String("Page")) {
+            value = static_cast<int>(m_out.pages.size());
+        } else if (expr == QLatin1String("TotalPages")) {
+            value = kTotalPages;
+        } else if (expr == QLatin1String("Date")) {
+            value = QDate::currentDate();
+        } else if (expr == QLatin1String("Time")) {
+            value = QDateTime::currentDateTime();
+        } else if (const int dot = expr.indexOf(QStringLiteral(".\""));
+                   dot > 0 && expr.endsWith(QLatin1Char('"'))) {
+            const QString dsName = expr.left(dot).trimmed();
+            const QString field = expr.mid(dot + 2, expr.size() - dot - 3);
+            TRptDataSet *ds = m_source ? m_source->FindDataSet(dsName) : nullptr;
+            if (ds && !ds->Eof())
+                value = ds->Value(field);
+        } else if (m_source) {
+            m_source->Variable(expr, &value);
+        }
+        out += TRptFormat::FormatValue(format, value);
+        last = value;
+        ++expressions;
+        i = close + 1;
+    }
+    if (single && expressions == 1 && onlyExpression)
+        *single = last;
+    return out;
+}
+
+bool TRptLayout::progress()
+{
+    if (OnProgress && !OnProgress(static_cast<int>(m_out.pages.size()), m_rows))
+        m_stop = true;
+    return !m_stop;
+}
+
+QImage TRptLayout::picture(const QString &fileName)
+{
+    if (fileName.trimmed().isEmpty())
+        return QImage();
+    auto it = m_pictures.constFind(fileName);
+    if (it != m_pictures.constEnd())
+        return *it;
+    QStringList candidates;
+    if (QFileInfo(fileName).isAbsolute()) {
+        candidates << fileName;
+    } else {
+        if (!m_report.FileName().isEmpty())
+            candidates << QFileInfo(m_report.FileName()).dir().filePath(fileName);
+        if (!PictureFolder.isEmpty())
+            candidates << QDir(PictureFolder).filePath(fileName);
+    }
+    QImage image;
+    for (const QString &path : candidates)
+        if (image.load(path))
+            break;
+    m_pictures.insert(fileName, image);
+    return image;
+}

@@ -1,0 +1,107 @@
+#include "TRptSheetGrid.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+// Edges closer than this are one edge: boxes drawn by hand never line up to the hundredth.
+constexpr double kSnapMm = 1.0;
+
+std::vector<double> snapEdges(std::vector<double> edges)
+{
+    std::sort(edges.begin(), edges.end());
+    std::vector<double> out;
+    for (double e : edges)
+        if (out.empty() || e - out.back() >= kSnapMm)
+            out.push_back(e);
+    return out;
+}
+
+int edgeIndex(const std::vector<double> &edges, double v)
+{
+    // The nearest edge.
+    auto it = std::lower_bound(edges.begin(), edges.end(), v);
+    if (it == edges.end())
+        return static_cast<int>(edges.size()) - 1;
+    if (it != edges.begin() && v - *(it - 1) < *it - v)
+        --it;
+    return static_cast<int>(it - edges.begin());
+}
+} // namespace
+
+TRptSheetGrid TRptSheetGrid::Build(const TRptPrepared &report)
+{
+    TRptSheetGrid grid;
+    const int lastPage = static_cast<int>(report.pages.size()) - 1;
+    // The items that make the sheet, band instance by band instance in the order they were printed.
+    std::map<int, std::vector<const TRptItem *>> bands;
+    std::vector<double> xEdges;
+    for (int p = 0; p <= lastPage; ++p) {
+        for (const TRptItem &item : report.pages[static_cast<std::size_t>(p)].items) {
+            if (item.kind != TRptItem::Text)
+                continue;
+            if (item.band == TRptItem::PageHeader && p > 0)
+                continue;
+            if (item.band == TRptItem::PageFooter && p < lastPage)
+                continue;
+            if (item.text.isEmpty() && item.frame == 0 && !item.fill)
+                continue;
+            if (item.rect.width() <= 0 || item.rect.height() <= 0)
+                continue;
+            bands[item.bandInstance].push_back(&item);
+            xEdges.push_back(item.rect.left());
+            xEdges.push_back(item.rect.right());
+        }
+    }
+    const std::vector<double> cols = snapEdges(xEdges);
+    for (std::size_t i = 1; i < cols.size(); ++i)
+        grid.colWidthsMm.push_back(cols[i] - cols[i - 1]);
+    QSet<quint64> taken;
+    int rowBase = 0;
+    for (const auto &[instance, items] : bands) {
+        Q_UNUSED(instance);
+        std::vector<double> yEdges;
+        for (const TRptItem *item : items) {
+            yEdges.push_back(item->rect.top());
+            yEdges.push_back(item->rect.bottom());
+        }
+        const std::vector<double> rows = snapEdges(yEdges);
+        if (rows.size() < 2)
+            continue;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            grid.rowHeightsMm.push_back(rows[i] - rows[i - 1]);
+        std::vector<TRptSheetCell> local;
+        for (const TRptItem *item : items) {
+            TRptSheetCell cell;
+            cell.item = item;
+            const int r0 = edgeIndex(rows, item->rect.top());
+            const int r1 = std::max(edgeIndex(rows, item->rect.bottom()), r0 + 1);
+            const int c0 = edgeIndex(cols, item->rect.left());
+            const int c1 = std::max(edgeIndex(cols, item->rect.right()), c0 + 1);
+            cell.row = rowBase + r0;
+            cell.col = c0;
+            cell.rowSpan = r1 - r0;
+            cell.colSpan = c1 - c0;
+            // Overlapping boxes cannot share cells: the one printed first keeps them.
+            bool free = true;
+            for (int r = cell.row; r < cell.row + cell.rowSpan && free; ++r)
+                for (int c = cell.col; c < cell.col + cell.colSpan && free; ++c)
+                    free = !taken.contains((static_cast<quint64>(r) << 20) | static_cast<quint64>(c));
+            if (!free)
+                continue;
+            for (int r = cell.row; r < cell.row + cell.rowSpan; ++r)
+                for (int c = cell.col; c < cell.col + cell.colSpan; ++c)
+                    taken.insert((static_cast<quint64>(r) << 20) | static_cast<quint64>(c));
+            local.push_back(cell);
+        }
+        std::sort(local.begin(), local.end(), [](const TRptSheetCell &a, const TRptSheetCell &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        grid.cells.insert(grid.cells.end(), local.begin(), local.end());
+        rowBase += static_cast<int>(rows.size()) - 1;
+    }
+    return grid;
+}
