@@ -1,19 +1,34 @@
 #include "TDataModuleArm.h"
 
+#include "AddLog.h"
+#include "TColList.h"
 #include "TConvPlant.h"
 #include "TConvView.h"
 #include "TDMDB.h"
 #include "TDbError.h"
 #include "TFormSelectDate.h"
+#include "TFormSrConfig.h"
+#include "TFormTablePreview.h"
+#include "TMainConfig.h"
+#include "TMsgBox.h"
 #include "TPlantViewCollection.h"
+#include "TRptOptions.h"
+#include "TRptPreview.h"
+#include "TRptReport.h"
 #include "TSheduler.h"
 #include "TSqlDialect.h"
+#include "TSrConfigPaths.h"
+#include "TStaff.h"
 #include "TSummView.h"
+#include "TTableReport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QKeySequence>
+#include <QLocale>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -82,9 +97,23 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
     m_refreshRetry->setSingleShot(true);
     m_refreshRetry->setInterval(kRefreshRetryMs);
     connect(m_refreshRetry, &QTimer::timeout, this, &TDataModuleArm::RefreshRequested);
+
+    // The table report's template is read once, now.
+    m_tableReport = std::make_unique<TTableReport>();
+    const QString error =
+        m_tableReport->LoadTemplate(ConfigPath(QStringLiteral("Project/Rpt/Sys/table.fr3")));
+    if (!error.isEmpty())
+        AddLog(QStringLiteral("Ошибка загрузки отчета: ") + error);
+    m_reportOptions = std::make_unique<TRptOptions>(ConfigPath(QStringLiteral("FastReports.ini")));
+    m_reportOptions->Load();
 }
 
-TDataModuleArm::~TDataModuleArm() = default;
+TDataModuleArm::~TDataModuleArm()
+{
+    // Zoom and page setup of the preview are kept for the next run.
+    if (m_formTablePreview)
+        m_reportOptions->Save();
+}
 
 void TDataModuleArm::AttachShortcuts(QWidget *widget)
 {
@@ -313,4 +342,48 @@ void TDataModuleArm::LoadShift(const QSqlDatabase &connection)
 void TDataModuleArm::PrintTable(TColList *cols)
 {
     m_printCols = cols;
+    ShowTable();
+}
+
+void TDataModuleArm::ShowTable()
+{
+    if (!m_plant || !m_printCols)
+        return;
+    const TSheduler *s = m_plant->Sheduler();
+    const TDuty *item = s->CurrentItem();
+    m_tableReport->Enterprise = m_plant->Title();
+    m_tableReport->Operator = m_plant->Staff()->CurrentName();
+    m_tableReport->Soft = SoftName;
+    m_tableReport->Duty = QLocale(QLocale::Russian, QLocale::Russia)
+                              .toString(SrDateTime::toDate(s->Day()), QStringLiteral("d MMMM yyyy - ")) +
+                          (item ? item->Title() : QString());
+    const TRptPrepared prepared = m_tableReport->Build(m_printCols, s);
+    if (!m_formTablePreview) {
+        m_formTablePreview = std::make_unique<TFormTablePreview>();
+        m_formTablePreview->Preview->SetOptions(m_reportOptions.get());
+        m_formTablePreview->OnFormEdit = [this] { ButtonFormEdit1Click(); };
+    }
+    m_formTablePreview->ShowReport(prepared);
+}
+
+void TDataModuleArm::ButtonFormEdit1Click()
+{
+    if (!m_mainConfig || !m_mainConfig->HasRight(1)) {
+        TMsgBox::show(m_formTablePreview.get(), QStringLiteral("Редактирование форм недоступно"),
+                      QStringLiteral("Редактор формы"), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    TRptReport *report = m_tableReport->Template();
+    TFormSrConfig *editor =
+        TFormSrConfig::ShowConfigEditor(report, QStringLiteral("Report"), QStringLiteral("Редактор формы"));
+    if (editor->exec() == QDialog::Accepted) {
+        QString path = m_tableReport->TemplatePath();
+        if (path.isEmpty())
+            path = ConfigPath(QStringLiteral("Project/Rpt/Sys/table.fr3"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString error = report->SaveToFile(path);
+        if (!error.isEmpty())
+            TMsgBox::error(m_formTablePreview.get(), QStringLiteral("Форма не сохранена:\n") + error);
+    }
+    ShowTable();
 }

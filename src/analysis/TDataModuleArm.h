@@ -16,6 +16,9 @@ class TColList;
 class TConvPlant;
 class TDMDB;
 class TFormSelectDate;
+class TFormTablePreview;
+class TRptOptions;
+class TTableReport;
 class TMainConfig;
 
 // Serves the operator workspace: the shift actions that choose the shift on display (the selection of
@@ -61,8 +64,17 @@ public:
     // connection attempt in progress (never a message box about it).
     void RefreshRequested();
 
-    // Prints the table of a grid frame's columns over the shift on display.
+    // The table report of a grid frame's columns over the shift on display, shown in its own preview
+    // window (print, export, zoom, page setup).
     void PrintTable(TColList *cols);
+    // Builds the table report of the remembered columns and shows it.
+    void ShowTable();
+    // "Редактор формы" of the preview: the template in the configuration editor (report design right).
+    void ButtonFormEdit1Click();
+    TTableReport *TableReport() const { return m_tableReport.get(); }
+    TFormTablePreview *FormTablePreview() const { return m_formTablePreview.get(); }
+    // Product name and file description of the program: the report variable "Soft".
+    QString SoftName;
 
     // The date dialog, created on first use.
     TFormSelectDate *FormSelectDate();
@@ -84,6 +96,9 @@ private:
     TMainConfig *m_mainConfig = nullptr;
     TColList *m_printCols = nullptr; // the columns of the table being printed
     std::unique_ptr<TFormSelectDate> m_formSelectDate;
+    std::unique_ptr<TTableReport> m_tableReport;
+    std::unique_ptr<TRptOptions> m_reportOptions;
+    std::unique_ptr<TFormTablePreview> m_formTablePreview;
     QTimer *m_refreshRetry = nullptr;
     bool m_refreshing = false;
     bool m_refreshPending = false;

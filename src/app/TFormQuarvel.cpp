@@ -298,6 +298,8 @@ void TFormQuarvel::AttachModuleActions()
     arm->SetPlant(m_plant.get());
     arm->SetMainConfig(m_mainConfig.get());
     arm->OnShiftChanged = [this] { m_tabs->ShiftChanged(); };
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    arm->SoftName = ver.ProductName + QLatin1Char(' ') + ver.FileDescription;
 }
 
 void TFormQuarvel::AttachWorkspaceShortcuts()
