@@ -18,6 +18,7 @@
 #include "TSrConfigPaths.h"
 #include "TestUtil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QSqlDatabase>
@@ -182,6 +183,15 @@ TEST(HourTableEndToEnd, StoredHoursReachTheTableWithoutOperator)
             ws.mainWindow->Plant()->ViewByVid(6)->Hours[static_cast<std::size_t>(hourRow - 1)];
         EXPECT_NEAR(sum.Summ, storedSumm(statFile, 4, previous) + storedSumm(statFile, 5, previous), 1e-9);
         EXPECT_FALSE(grid->CellText(1, hours + 1).isEmpty()) << "the total row";
+
+        // The picture for people.
+        const QString folder = QDir(TestUtil::binDir()).filePath(QStringLiteral("../screenshots"));
+        QDir().mkpath(folder);
+        auto *pages = ws.mainWindow->PageControl1;
+        pages->setCurrentIndex(pages->indexOf(grid->parentWidget()));
+        ws.mainWindow->resize(1100, 760);
+        QApplication::processEvents();
+        EXPECT_TRUE(ws.mainWindow->grab().save(QDir(folder).filePath(QStringLiteral("hour-table.png"))));
     }
     TMsgBox::setAnswerer({});
     TClock::setSource(nullptr);
