@@ -3,6 +3,8 @@
 #include "SrColor.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 
 #include <cmath>
@@ -49,6 +51,7 @@ TSrFont::TSrFont() = default;
 
 void TSrFont::changed()
 {
+    m_cached.reset();
     if (OnChange)
         OnChange();
 }
@@ -151,7 +154,8 @@ bool TSrFont::operator==(const TSrFont &o) const
 
 QFont TSrFont::toQFont() const
 {
-    QFont f(m_name);
+    QFont f;
+    f.setFamily(InstalledFamily(m_name));
     if (m_height != 0)
         f.setPixelSize(std::abs(m_height));
     f.setBold(HasStyle(fsBold));
@@ -176,6 +180,67 @@ QFont TSrFont::toQFont() const
         break;
     }
     return f;
+}
+
+const QFont &TSrFont::cachedQFont() const
+{
+    if (!m_cached)
+        m_cached = toQFont();
+    return *m_cached;
+}
+
+QString TSrFont::InstalledFamily(const QString &name)
+{
+    static QHash<QString, QString> known;
+    const QString key = name.trimmed().toLower();
+    const auto hit = known.constFind(key);
+    if (hit != known.constEnd())
+        return *hit;
+
+    const QStringList installed = QFontDatabase::families();
+    auto installedName = [&installed](const QString &family) {
+        for (const QString &f : installed)
+            if (f.compare(family, Qt::CaseInsensitive) == 0)
+                return f;
+        return QString();
+    };
+    QString family = key.isEmpty() ? QString() : installedName(name.trimmed());
+    if (family.isEmpty()) {
+        static const QStringList mono = {QStringLiteral("courier"),        QStringLiteral("consolas"),
+                                         QStringLiteral("lucida console"), QStringLiteral("fixedsys"),
+                                         QStringLiteral("terminal"),       QStringLiteral("mono")};
+        static const QStringList serif = {QStringLiteral("times"),   QStringLiteral("georgia"),
+                                          QStringLiteral("serif"),   QStringLiteral("garamond"),
+                                          QStringLiteral("cambria"), QStringLiteral("book antiqua")};
+        auto any = [&key](const QStringList &words) {
+            for (const QString &w : words)
+                if (key.contains(w) && !(w == QLatin1String("serif") && key.contains(QLatin1String("sans"))))
+                    return true;
+            return false;
+        };
+        QStringList candidates;
+        if (any(mono))
+            candidates = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                          QStringLiteral("Noto Mono"), QStringLiteral("FreeMono")};
+        else if (any(serif))
+            candidates = {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"),
+                          QStringLiteral("Noto Serif"), QStringLiteral("FreeSerif")};
+        else if (key.contains(QLatin1String("arial")) || key.contains(QLatin1String("helvetica")))
+            candidates = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                          QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")};
+        else
+            candidates = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                          QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")};
+        for (const QString &c : candidates) {
+            family = installedName(c);
+            if (!family.isEmpty())
+                break;
+        }
+        if (family.isEmpty())
+            family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }
+    known.insert(key, family);
+    return family;
 }
 
 void SrApplyApplicationFont(const TSrFont &font)

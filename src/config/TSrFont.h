@@ -5,6 +5,7 @@
 #include <QFont>
 
 #include <functional>
+#include <optional>
 
 // Font as the configuration files keep it: Charset, Color, Height, Name, Orientation, Pitch, Size
 // (not stored; derived from Height at 96 pixels per inch), Style, Quality. A negative Height is the
@@ -57,8 +58,17 @@ public:
     void Assign(const TSrFont &other);
     bool operator==(const TSrFont &other) const;
 
-    // The font for Qt's widgets and painters (face, pixel height, style, pitch, antialiasing).
+    // The font for Qt's widgets and painters (face, pixel height, style, pitch, antialiasing). A face
+    // that is not installed here maps to an installed family of its kind (InstalledFamily); the stored
+    // Name and Charset stay as they were, so the file keeps them when it is written back.
     QFont toQFont() const;
+    // Same, computed once per change of the font: for painters that set the font on every draw.
+    const QFont &cachedQFont() const;
+
+    // An installed family for a face name of files written on other desktops ("MS Sans Serif",
+    // "Times New Roman", "Courier New", ...): the name itself when installed, else a family of the same
+    // kind (sans, serif, monospace), else the desktop's general font.
+    static QString InstalledFamily(const QString &name);
 
     // Called after any change, so that an owner can repaint.
     std::function<void()> OnChange;
@@ -74,6 +84,7 @@ private:
     TFontPitch m_pitch = fpDefault;
     quint32 m_style = 0;
     TFontQuality m_quality = fqDefault;
+    mutable std::optional<QFont> m_cached;
 };
 
 // Makes the font the default of every widget that does not set its own; an RGB colour becomes the

@@ -21,6 +21,14 @@ const TPropList &TArmFrame::staticProperties()
     return list;
 }
 
+void TArmFrame::SetBounds(const QRect &r)
+{
+    m_left = r.left();
+    m_top = r.top();
+    m_width = r.width();
+    m_height = r.height();
+}
+
 void TArmFrame::Build(QWidget *) {}
 
 void TArmFrame::ApplySettings() {}

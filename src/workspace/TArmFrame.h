@@ -25,6 +25,7 @@ public:
     int Height() const { return m_height; }
     void SetHeight(int value) { m_height = value; }
     QRect Bounds() const { return QRect(m_left, m_top, m_width, m_height); }
+    void SetBounds(const QRect &r);
 
     // Creates the frame's window on the page when it has none, then places it.
     virtual void Build(QWidget *page);

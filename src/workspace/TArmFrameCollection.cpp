@@ -1,5 +1,6 @@
 #include "TArmFrameCollection.h"
 
+#include "TArmFrameGraph.h"
 #include "TArmFrameGrid.h"
 
 const TPropList &TArmFrameCollection::staticProperties()
@@ -10,8 +11,10 @@ const TPropList &TArmFrameCollection::staticProperties()
 
 const TSrClassTable &TArmFrameCollection::classTable() const
 {
-    static const TSrClassTable table =
-        TSrClassTable().add<TArmFrameGrid>(QStringLiteral("grid")).fallback<TArmFrame>();
+    static const TSrClassTable table = TSrClassTable()
+                                           .add<TArmFrameGraph>(QStringLiteral("graph"))
+                                           .add<TArmFrameGrid>(QStringLiteral("grid"))
+                                           .fallback<TArmFrame>();
     return table;
 }
 

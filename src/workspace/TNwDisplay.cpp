@@ -1,0 +1,105 @@
+#include "TNwDisplay.h"
+
+#include "SrColor.h"
+#include "TNumberPattern.h"
+#include "TPlantParam.h"
+#include "TPlantView.h"
+#include "TShapeRect.h"
+#include "TSrBrush.h"
+#include "TSrPen.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+const TPropList &TNwDisplay::staticProperties()
+{
+    static const TPropList list = [] {
+        TPropList l(TNwCustomShape::staticProperties());
+        AddVid(l);
+        AddParam(l);
+        AddShape(l);
+        AddTextAlign(l);
+        AddPadding(l);
+        l.string<TNwDisplay>(QStringLiteral("Format"), &TNwDisplay::Format, &TNwDisplay::SetFormat);
+        l.string<TNwDisplay>(QStringLiteral("ErrorText"), &TNwDisplay::ErrorText, &TNwDisplay::SetErrorText);
+        AddRect(l);
+        AddPen(l);
+        AddBrush(l);
+        AddFont(l);
+        return l;
+    }();
+    return list;
+}
+
+TNwDisplay::TNwDisplay()
+{
+    SetShape(skRoundRect);
+    SetTextAlign(taMidCenter);
+    Pen()->SetColor(SrColors::Gray);
+    Rect()->SetRx(8);
+    Rect()->SetRy(8);
+    Brush()->SetColor(SrColors::rgb(207, 231, 245));
+}
+
+void TNwDisplay::Assign(const TNwCustomShape &other)
+{
+    TNwCustomShape::Assign(other);
+    if (auto *o = dynamic_cast<const TNwDisplay *>(&other)) {
+        m_format = o->m_format;
+        m_errorText = o->m_errorText;
+    }
+}
+
+void TNwDisplay::Attach(TNwCanvas *canvas, QWidget *owner, bool buttonsEnabled)
+{
+    TNwCustomShape::Attach(canvas, owner, buttonsEnabled);
+    m_view = FindView();
+}
+
+void TNwDisplay::UpdateValue()
+{
+    if (!m_view || !m_view->Live.IsValid()) {
+        SetText(m_errorText);
+        return;
+    }
+    const auto value = TPlantParam::DisplayValue(m_view->Live, Param());
+    if (!value) {
+        SetText(m_errorText);
+        return;
+    }
+    if (std::isnan(*value)) {
+        SetText(QStringLiteral("---"));
+        return;
+    }
+    SetText(FormatValue(m_format, *value));
+}
+
+QString TNwDisplay::FormatValue(const QString &format, double value)
+{
+    // A printf-like pattern is never handed to printf: only a width, a precision and one of f, e, g, d
+    // are read from it, and the rest is copied as text around the number.
+    static const QRegularExpression printfLike(
+        QStringLiteral("%(-)?(\\d{0,2})(?:\\.(\\d{1,2}))?([fFeEgGd])"));
+    const QRegularExpressionMatch m = printfLike.match(format);
+    if (!m.hasMatch())
+        return TNumberPattern::format(format, value);
+    if (!std::isfinite(value))
+        return QStringLiteral("---");
+    const QChar kind = m.captured(4).at(0);
+    const int precision = m.captured(3).isEmpty() ? 6 : m.captured(3).toInt();
+    QString number;
+    if (kind == QLatin1Char('d'))
+        number = QString::number(static_cast<qlonglong>(std::llround(std::clamp(value, -9.0e18, 9.0e18))));
+    else // the decimal comma, as every other number of the workstation
+        number =
+            QString::number(value, kind.toLatin1(), precision).replace(QLatin1Char('.'), QLatin1Char(','));
+    const int width = m.captured(2).toInt();
+    if (number.size() < width)
+        number = m.captured(1).isEmpty() ? number.rightJustified(width) : number.leftJustified(width);
+    QString text = format;
+    text.replace(m.capturedStart(0), m.capturedLength(0), number);
+    text.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return text;
+}
