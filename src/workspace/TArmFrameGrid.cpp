@@ -37,6 +37,8 @@ TFrameGrid *TArmFrameGrid::Window() const
 
 void TArmFrameGrid::Build(QWidget *page)
 {
+    if (!page)
+        return;
     if (!m_window) {
         ++WindowCounter;
         auto *window = new TFrameGrid(page);
