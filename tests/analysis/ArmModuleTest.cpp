@@ -392,3 +392,35 @@ TEST_F(ArmModule, NoConnectionGivesTheShiftWithEmptyHours)
     EXPECT_FALSE(boxes.isEmpty()) << "the database module reports the failure";
 }
 } // namespace
+
+// The saver's refresh while the database module is connecting for someone else: no message box about
+// the attempt in progress, and the refresh runs once the attempt is over.
+TEST_F(ArmModule, RefreshFromTheSaverWaitsOutAConnectionAttempt)
+{
+    ConfigRoot root;
+    auto db = std::make_unique<TDMDB>();
+    auto params = std::make_unique<TDbParams>();
+    params->Provider = QStringLiteral("PostgreSQL");
+    params->Host = QStringLiteral("127.0.0.1");
+    params->HostPort = 1;
+    params->Db = QStringLiteral("none");
+    params->TryCount = 2;
+    params->TryPause = 600;
+    params->ThreadedConnect = true;
+    db->ApplyParams(*params);
+    setNow(at(2024, 3, 10, 3));
+    plant.Sheduler()->SelectCurrent();
+    int failures = 0;
+    db->Execute(
+        false, [&](TDMDB &) { ++failures; }, [](TDMDB &) {});
+    ASSERT_TRUE(db->IsConnecting());
+    arm.RefreshRequested();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(shiftChanges, 0);
+    // After the attempt gave up, the deferred refresh runs (and, the server being away, shows the
+    // shift with empty hours).
+    ASSERT_TRUE(TestUtil::waitFor([&] { return shiftChanges > 0; }, 15000));
+    EXPECT_EQ(failures, 1);
+    expectKeys(at(2024, 3, 9, 20), 12);
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !db->IsConnecting(); }, 15000));
+}
