@@ -7,6 +7,7 @@
 #include "TConvPlant.h"
 #include "TDrawGrid.h"
 #include "TFieldClock.h"
+#include "TFormSrConfig.h"
 #include "TFrameGrid.h"
 #include "TPlantViewCollection.h"
 #include "TSheduler.h"
@@ -305,3 +306,29 @@ TEST_F(FrameGrid, DestroyedFrameLeavesAnEmptyWindow)
     EXPECT_EQ(grid->CellText(1, 0), QString());
 }
 } // namespace
+
+TEST_F(FrameGrid, ColumnEditorOnlyInEditModeAndItsCloseLaysOutAgain)
+{
+    addCol(1, 1);
+    TFrameGrid *grid = build(QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
+    ASSERT_TRUE(grid);
+    grid->PopupItemColsClick();
+    EXPECT_FALSE(TFormSrConfig::instance() && TFormSrConfig::instance()->isVisible());
+
+    rights = 1u << TWorkspace::kRightEditWorkspace;
+    frame.ApplySettings();
+    grid->GridDblClick();
+    TFormSrConfig *editor = TFormSrConfig::instance();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->isModal());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Колонки"));
+    EXPECT_FALSE(editor->PanelButtons->isVisible());
+    // A column added while the editor is open: the window takes it, with its view, on closing.
+    addCol(2, 2, 140);
+    editor->close();
+    EXPECT_EQ(grid->ColCount(), 3);
+    EXPECT_EQ(grid->ColWidth(2), 140);
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("Лента 2\nПростой\nмин:сек"));
+    delete editor;
+}
