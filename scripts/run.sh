@@ -68,5 +68,8 @@ if [ "${QUARVEL_REAL_TERMINALS:-0}" != "1" ]; then
   done
 fi
 
+# "Руководство" opens doc/РЭ_КАРНЕЛ_25.pdf of the working folder.
+mkdir -p "$root/doc"
+cp -f "$build/doc/РЭ_КАРНЕЛ_25.pdf" "$root/doc/" 2>/dev/null || true
 cd "$root"
 "$bin/quarvel" "$@"

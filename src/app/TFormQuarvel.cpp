@@ -3,6 +3,7 @@
 #include "AddLog.h"
 #include "CmdLineSwitch.h"
 #include "TArmTabCollection.h"
+#include "TChartSet.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
 #include "TConvView.h"
@@ -13,9 +14,12 @@
 #include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
 #include "TFormAbout.h"
+#include "TFormConvDb.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormSrConfig.h"
+#include "TFrameChart.h"
+#include "TFrameTimeSelector.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
@@ -39,12 +43,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -73,6 +80,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     TabSheetCharts->setObjectName(QStringLiteral("TabSheetCharts"));
     PageControl1->addTab(TabSheetReports, QStringLiteral("Отчеты"));
     PageControl1->addTab(TabSheetCharts, QStringLiteral("Графики"));
+    StyleTabBar();
     buildReportsTab();
     buildChartsTab();
     setCentralWidget(PageControl1);
@@ -119,7 +127,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     MenuItemPlant = act(MenuItemConfig, QStringLiteral("MenuItemPlant"), QStringLiteral("Предприятие"),
                         QKeySequence(), &TFormQuarvel::MenuItemPlantClick);
     MenuItemConvDb = act(MenuItemConfig, QStringLiteral("MenuItemConvDb"), QStringLiteral("База данных"),
-                         QKeySequence(), nullptr);
+                         QKeySequence(), &TFormQuarvel::MenuItemConvDbClick);
     MenuItemConvDb->setStatusTip(QStringLiteral("Просмотр базы данных"));
     MenuItemConfig->addSeparator();
     MenuItemArm =
@@ -172,6 +180,46 @@ QWidget *named(QWidget *w, const QString &name)
 }
 } // namespace
 
+namespace {
+// Small pictures of the two analysis tabs: a sheet with lines and a bar chart.
+QIcon tabIcon(bool chart)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (chart) {
+        p.setPen(QPen(QColor(60, 60, 60), 1.2));
+        p.drawLine(2, 18, 18, 18);
+        const int heights[] = {6, 11, 8, 14};
+        for (int i = 0; i < 4; ++i)
+            p.fillRect(QRectF(3.5 + i * 4, 17.5 - heights[i], 3, heights[i]), QColor(40, 110, 200));
+    } else {
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 1.5, 13, 17));
+        p.setPen(QPen(QColor(40, 110, 200), 1.2));
+        for (int y = 5; y <= 15; y += 3)
+            p.drawLine(6, y, 14, y);
+    }
+    return QIcon(pixmap);
+}
+} // namespace
+
+void TFormQuarvel::StyleTabBar()
+{
+    // Tabs are flat buttons 32 pixels high with pictures; the workspace tabs appended later look the same.
+    PageControl1->setIconSize(QSize(20, 20));
+    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetReports), tabIcon(false));
+    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetCharts), tabIcon(true));
+    PageControl1->tabBar()->setDrawBase(false);
+    PageControl1->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 32px; padding: 0 10px; margin: 2px 1px; border: 1px solid "
+        "transparent; border-radius: 3px; background: transparent; }"
+        "QTabBar::tab:hover { border-color: palette(mid); }"
+        "QTabBar::tab:selected { border-color: palette(dark); background: palette(button); }"));
+}
+
 void TFormQuarvel::buildReportsTab()
 {
     auto *split = new QSplitter(Qt::Horizontal, TabSheetReports);
@@ -192,7 +240,8 @@ void TFormQuarvel::buildReportsTab()
     ListBoxReports->setObjectName(QStringLiteral("ListBoxReports"));
     formsCol->addWidget(ListBoxReports);
     col->addWidget(inner, 1);
-    FrameTimeSelectorReports = named(new QWidget(options), QStringLiteral("FrameTimeSelectorReports"));
+    FrameTimeSelectorReports = new TFrameTimeSelector(options);
+    FrameTimeSelectorReports->setObjectName(QStringLiteral("FrameTimeSelectorReports"));
     col->addWidget(FrameTimeSelectorReports);
     auto *buttons = named(new QWidget(options), QStringLiteral("PanelReportButtons"));
     auto *buttonsRow = new QHBoxLayout(buttons);
@@ -237,7 +286,10 @@ void TFormQuarvel::buildChartsTab()
     groupCol->addWidget(RadioButtonMin);
     groupCol->addWidget(CheckBoxShowValues);
     optCol->addWidget(group);
-    FrameTimeSelectorCharts = named(new QWidget(chartOptions), QStringLiteral("FrameTimeSelectorCharts"));
+    FrameTimeSelectorCharts = new TFrameTimeSelector(chartOptions);
+    FrameTimeSelectorCharts->setObjectName(QStringLiteral("FrameTimeSelectorCharts"));
+    // Charts cover 32 days at most.
+    FrameTimeSelectorCharts->RadioButtonYear->setEnabled(false);
     optCol->addWidget(FrameTimeSelectorCharts);
     ButtonUpdateCharts = new QPushButton(QStringLiteral("Обновить"), chartOptions);
     ButtonUpdateCharts->setObjectName(QStringLiteral("ButtonUpdateCharts"));
@@ -245,9 +297,16 @@ void TFormQuarvel::buildChartsTab()
     col->addWidget(chartOptions);
     ScrollBoxCharts = new QScrollArea(split);
     ScrollBoxCharts->setObjectName(QStringLiteral("ScrollBoxCharts"));
-    ScrollBoxCharts->setWidgetResizable(true);
-    FrameTabChart = named(new QWidget(ScrollBoxCharts), QStringLiteral("FrameTabChart"));
-    ScrollBoxCharts->setWidget(FrameTabChart);
+    m_chartSet = new TChartSet(ScrollBoxCharts, this);
+    FrameTabChart = m_chartSet->Slot(0);
+    connect(ButtonUpdateCharts, &QPushButton::clicked, this, &TFormQuarvel::ButtonUpdateChartsClick);
+    connect(CheckListBoxConvs, &QListWidget::itemChanged, this, [this] {
+        if (!m_checkingConvs)
+            CheckListBoxConvsClickCheck();
+    });
+    connect(CheckListBoxConvs, &QListWidget::itemDoubleClicked, this,
+            &TFormQuarvel::CheckListBoxConvsDblClick);
+    connect(CheckBoxShowValues, &QCheckBox::toggled, this, &TFormQuarvel::CheckBoxShowValuesClick);
     split->setStretchFactor(1, 1);
     split->setSizes({265, 900});
     auto *page = new QVBoxLayout(TabSheetCharts);
@@ -257,7 +316,6 @@ void TFormQuarvel::buildChartsTab()
 
 void TFormQuarvel::FormCreate()
 {
-    m_charts[0] = FrameTabChart;
     const TFileVerInfo &ver = TFileVerInfo::Instance();
     setWindowTitle(ver.ProductName + QLatin1Char(' ') + ver.FileDescription + QStringLiteral(" вер.") +
                    ver.FileVersion);
@@ -339,7 +397,7 @@ void TFormQuarvel::StartUp()
                 self->m_plant->Bind(field);
         };
     }
-    m_plant->OnViewDeleted = [this] { MenuItemSetupArmClick(); };
+    m_plant->OnViewDeleted = [this] { SetupArm(); };
     // 7, 8. Both plants from plant.xml.
     m_plant->LoadPlant();
     if (!m_plant->LastError().isEmpty())
@@ -548,6 +606,9 @@ void TFormQuarvel::ApplyRights()
     const bool dbRight = m_mainConfig->HasRight(3);
     MenuItemConvDb->setVisible(dbRight);
     MenuItemConvDb->setEnabled(dbRight);
+    // An hour editor left open closes when the right goes, and writes nothing without it.
+    if (m_formConvDb)
+        m_formConvDb->ApplyRights();
 }
 
 void TFormQuarvel::FillAnalysisLists()
@@ -555,6 +616,8 @@ void TFormQuarvel::FillAnalysisLists()
     PanelPlantTitle->setText(m_reportPlant->Title());
     PanelConvsTitle->setText(m_reportPlant->Title());
     CheckListBoxViews->clear();
+    // Filling the list is no operator's check mark.
+    const QScopedValueRollback<bool> filling(m_checkingConvs, true);
     CheckListBoxConvs->clear();
     const TPlantViewCollection *views = m_reportPlant->Conveyers();
     for (int i = 0; i < views->Count(); ++i) {
@@ -577,6 +640,8 @@ void TFormQuarvel::FillAnalysisLists()
         CheckListBoxConvs->item(0)->setCheckState(Qt::Checked);
         CheckListBoxConvs->setCurrentRow(0);
     }
+    FrameTimeSelectorReports->SetSheduler(m_reportPlant->Sheduler());
+    FrameTimeSelectorCharts->SetSheduler(m_reportPlant->Sheduler());
 }
 
 void TFormQuarvel::MenuItemLoginClick()
@@ -593,6 +658,8 @@ void TFormQuarvel::MenuItemLoginClick()
     setStatusText(staff->CurrentName());
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName = staff->CurrentName();
+    if (m_formConvDb)
+        m_formConvDb->SetOperatorName(staff->CurrentName());
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -604,6 +671,8 @@ void TFormQuarvel::MenuItemLogoutClick()
     setStatusText(QString());
     if (auto *reports = TDataModuleReports::instance())
         reports->OperatorName.clear();
+    if (m_formConvDb)
+        m_formConvDb->SetOperatorName(QString());
     ApplyRights();
     m_tabs->ApplySettings();
 }
@@ -643,6 +712,9 @@ void TFormQuarvel::MenuItemMainConfigClick()
 
 void TFormQuarvel::MenuItemPlantClick()
 {
+    // Every command checks its right when it runs: a hidden menu item is not the only way in.
+    if (!m_mainConfig->HasRight(2))
+        return;
     TFormSrConfig *editor = TFormSrConfig::ShowConfigEditor(m_plant.get(), QStringLiteral("Plant"),
                                                             QStringLiteral("Предприятие"));
     if (editor->exec() == QDialog::Accepted) {
@@ -676,12 +748,78 @@ void TFormQuarvel::MenuItemDocClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void TFormQuarvel::MenuItemSaveTabsClick() {}
+void TFormQuarvel::MenuItemConvDbClick()
+{
+    if (!m_mainConfig->HasRight(3))
+        return;
+    if (!m_formConvDb)
+        m_formConvDb = new TFormConvDb(m_mainConfig.get(), this);
+    m_formConvDb->SetOperatorName(m_plant->Staff()->CurrentName());
+    m_formConvDb->show();
+    m_formConvDb->raise();
+    m_formConvDb->activateWindow();
+}
+
+void TFormQuarvel::MenuItemSaveTabsClick()
+{
+    if (!m_mainConfig->HasRight(4))
+        return;
+}
 
 void TFormQuarvel::MenuItemSetupArmClick()
+{
+    if (m_mainConfig->HasRight(4))
+        SetupArm();
+}
+
+void TFormQuarvel::SetupArm()
 {
     auto *monitor = TFormConvField::instance();
     m_plant->Bind(monitor ? monitor->Field() : nullptr);
     m_reportPlant->Bind(nullptr);
     m_tabs->ApplySettings();
+}
+
+void TFormQuarvel::ButtonUpdateChartsClick()
+{
+    TChartSet::TRequest request;
+    QString error;
+    if (!FrameTimeSelectorCharts->GetInterval(request.start, request.end, &error)) {
+        TMsgBox::error(this, error);
+        return;
+    }
+    const TPlantViewCollection *views = m_reportPlant->Conveyers();
+    for (int row = 0; row < CheckListBoxConvs->count(); ++row) {
+        const QListWidgetItem *entry = CheckListBoxConvs->item(row);
+        if (entry->checkState() != Qt::Checked)
+            continue;
+        if (auto *view =
+                dynamic_cast<const TConvView *>(views->ViewAt(entry->data(Qt::UserRole).toInt() - 1)))
+            request.views.push_back(view);
+    }
+    request.minutes = RadioButtonMin->isChecked();
+    request.showValues = CheckBoxShowValues->isChecked();
+    m_chartSet->Build(std::move(request));
+}
+
+void TFormQuarvel::CheckListBoxConvsClickCheck()
+{
+    ButtonUpdateCharts->click();
+}
+
+void TFormQuarvel::CheckListBoxConvsDblClick(QListWidgetItem *item)
+{
+    {
+        const QScopedValueRollback<bool> checking(m_checkingConvs, true);
+        for (int row = 0; row < CheckListBoxConvs->count(); ++row) {
+            QListWidgetItem *entry = CheckListBoxConvs->item(row);
+            entry->setCheckState(entry == item ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    ButtonUpdateCharts->click();
+}
+
+void TFormQuarvel::CheckBoxShowValuesClick()
+{
+    m_chartSet->SetShowValues(CheckBoxShowValues->isChecked());
 }

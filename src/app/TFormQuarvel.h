@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -18,7 +19,11 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TChartSet;
+class TFormConvDb;
 class TFormLogin;
+class TFrameChart;
+class TFrameTimeSelector;
 class TMainConfig;
 
 // The operator's main window: reports and charts tabs, the workspace tabs, the menu and the status
@@ -39,7 +44,8 @@ public:
     TCloseMode CloseMode() const { return m_closeMode; }
     QString StatusText() const;
     bool Started() const { return m_started; }
-    TFormLogin *FormLogin() const { return m_formLogin; } // none before the first login command
+    TFormLogin *FormLogin() const { return m_formLogin; }    // none before the first login command
+    TFormConvDb *FormConvDb() const { return m_formConvDb; } // none before the first "База данных"
 
     void StartUp();
     void TimerTick();
@@ -55,18 +61,24 @@ public:
     void MenuItemForceJournalsClick();
     void MenuItemMainConfigClick();
     void MenuItemPlantClick();
+    void MenuItemConvDbClick();
     void MenuItemFieldClick();
     void MenuItemAboutClick();
     void MenuItemDocClick();
     void MenuItemSaveTabsClick();
     void MenuItemSetupArmClick();
+    void ButtonUpdateChartsClick();
+    void CheckListBoxConvsClickCheck();
+    void CheckListBoxConvsDblClick(QListWidgetItem *item);
+    void CheckBoxShowValuesClick();
+    TChartSet *ChartSet() const { return m_chartSet; }
 
     QTabWidget *PageControl1 = nullptr;
     // Reports tab
     QLabel *PanelPlantTitle = nullptr;
     QListWidget *CheckListBoxViews = nullptr;
     QListWidget *ListBoxReports = nullptr;
-    QWidget *FrameTimeSelectorReports = nullptr;
+    TFrameTimeSelector *FrameTimeSelectorReports = nullptr;
     QPushButton *ButtonReport = nullptr;
     QWidget *PanelReportPreview = nullptr;
     // Charts tab
@@ -75,10 +87,10 @@ public:
     QRadioButton *RadioButtonHour = nullptr;
     QRadioButton *RadioButtonMin = nullptr;
     QCheckBox *CheckBoxShowValues = nullptr;
-    QWidget *FrameTimeSelectorCharts = nullptr;
+    TFrameTimeSelector *FrameTimeSelectorCharts = nullptr;
     QPushButton *ButtonUpdateCharts = nullptr;
     QScrollArea *ScrollBoxCharts = nullptr;
-    QWidget *FrameTabChart = nullptr;
+    TFrameChart *FrameTabChart = nullptr;
     QWidget *TabSheetReports = nullptr;
     QWidget *TabSheetCharts = nullptr;
     QMenu *MenuItemUser = nullptr;
@@ -108,20 +120,26 @@ private:
     void FormCreate();
     void buildReportsTab();
     void buildChartsTab();
+    void StyleTabBar();
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
     void AttachWorkspaceShortcuts();
+    // Binds both plants again and re-applies the workspace settings: "Обновить АРМ", and after a view
+    // was deleted from the plant (whoever deleted it).
+    void SetupArm();
     void setStatusText(const QString &text);
 
     TCloseMode m_closeMode = cmConfirm;
     bool m_refreshBusy = false;
     bool m_started = false;
-    std::array<QWidget *, 4> m_charts{};
+    TChartSet *m_chartSet = nullptr;
+    bool m_checkingConvs = false;
     std::unique_ptr<TMainConfig> m_mainConfig;
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TArmTabCollection> m_tabs;
     std::unique_ptr<TConvPlant> m_reportPlant;
     QLabel *m_status = nullptr;
     TFormLogin *m_formLogin = nullptr;
+    TFormConvDb *m_formConvDb = nullptr;
 };

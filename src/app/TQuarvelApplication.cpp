@@ -48,8 +48,8 @@ void installTerminateHandler(QObject *context)
 
 void showException(const QString &message)
 {
-    TMsgBox::show(QApplication::activeWindow(), message, QApplication::applicationDisplayName(),
-                  QMessageBox::Ok, QMessageBox::Critical);
+    TMsgBox::show(QApplication::activeWindow(), message, TMsgBox::defaultCaption(), QMessageBox::Ok,
+                  QMessageBox::Critical);
 }
 } // namespace
 
@@ -67,6 +67,16 @@ bool TQuarvelApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+void SetApplicationTitle()
+{
+    // The title goes to message boxes without a caption only: a display name would be appended by the
+    // X11 platform to every window title ("... — КАРНЕЛ-2 АРМ оператора"), and captions must stand as
+    // they are given.
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    QApplication::setApplicationName(QStringLiteral("quarvel"));
+    TMsgBox::setDefaultCaption(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
+}
+
 int RunQuarvel(int argc, char **argv)
 {
     TQuarvelApplication app(argc, argv);
@@ -75,9 +85,7 @@ int RunQuarvel(int argc, char **argv)
         checker.ActivateOther(UM_ACTIVATE);
         return 0;
     }
-    const TFileVerInfo &ver = TFileVerInfo::Instance();
-    QApplication::setApplicationName(QStringLiteral("quarvel"));
-    QApplication::setApplicationDisplayName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
+    SetApplicationTitle();
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminateHandler(&app);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -15,3 +15,6 @@ public:
 // Entry of the workstation: the single-instance guard, the creation order, the message loop and the
 // reverse destruction order. Returns the process exit code.
 int RunQuarvel(int argc, char **argv);
+
+// Names the application: its name for the platform, and the caption of message boxes that give none.
+void SetApplicationTitle();

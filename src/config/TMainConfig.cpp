@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-TMainConfig::TMainConfig() : m_dbParams(std::make_unique<TDbParams>()), m_font(std::make_unique<TSrFont>()) {}
+TMainConfig::TMainConfig()
+    : m_dbParams(std::make_unique<TDbParams>()), m_font(std::make_unique<TSrFont>()),
+      m_convDb(std::make_unique<TConvDbParams>())
+{
+}
 
 TMainConfig::~TMainConfig() = default;
 
@@ -21,6 +25,7 @@ const TPropList &TMainConfig::staticProperties()
                 "ServerPort", [](const C &c) { return c.ServerPort; },
                 [](C &c, qint64 v) { c.ServerPort = static_cast<int>(std::max<qint64>(0, v)); })
             .object<C>("DbParams", [](C &c) -> TSrObject * { return c.DbParams(); })
-            .object<C>("Font", [](C &c) -> TSrObject * { return c.Font(); });
+            .object<C>("Font", [](C &c) -> TSrObject * { return c.Font(); })
+            .object<C>("ConvDb", [](C &c) -> TSrObject * { return c.ConvDb(); });
     return list;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TConvDbParams.h"
 #include "TDbParams.h"
 #include "TSrFont.h"
 #include "TSrObject.h"
@@ -21,6 +22,8 @@ public:
     TDbParams *DbParams() const { return m_dbParams.get(); }
     // Default font of every window that takes its parent's font; applied at start-up.
     TSrFont *Font() const { return m_font.get(); }
+    // The hour statistics editor: its modification password.
+    TConvDbParams *ConvDb() const { return m_convDb.get(); }
 
     quint32 CurrentRights() const { return m_currentRights; }
     void SetCurrentRights(quint32 mask) { m_currentRights = mask; }
@@ -29,5 +32,6 @@ public:
 private:
     std::unique_ptr<TDbParams> m_dbParams;
     std::unique_ptr<TSrFont> m_font;
+    std::unique_ptr<TConvDbParams> m_convDb;
     quint32 m_currentRights = 0;
 };

@@ -8,6 +8,12 @@ TMsgBox::Answerer &answerer()
     static TMsgBox::Answerer a;
     return a;
 }
+
+QString &defaultCaptionText()
+{
+    static QString caption;
+    return caption;
+}
 } // namespace
 
 QMessageBox::StandardButton TMsgBox::show(QWidget *parent, const QString &text, const QString &caption,
@@ -15,8 +21,7 @@ QMessageBox::StandardButton TMsgBox::show(QWidget *parent, const QString &text, 
 {
     if (answerer())
         return answerer()({text, caption, buttons, icon});
-    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text, buttons,
-                    parent);
+    QMessageBox box(icon, caption.isEmpty() ? defaultCaption() : caption, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -33,4 +38,14 @@ void TMsgBox::info(QWidget *parent, const QString &text, const QString &caption)
 void TMsgBox::setAnswerer(Answerer a)
 {
     answerer() = std::move(a);
+}
+
+void TMsgBox::setDefaultCaption(const QString &caption)
+{
+    defaultCaptionText() = caption;
+}
+
+QString TMsgBox::defaultCaption()
+{
+    return defaultCaptionText();
 }

@@ -25,6 +25,11 @@ public:
     static void error(QWidget *parent, const QString &text, const QString &caption = QString());
     static void info(QWidget *parent, const QString &text, const QString &caption = QString());
 
+    // Caption of a box that names none: the application title. It is not the application display name,
+    // which the X11 platform would append to the title of every window.
+    static void setDefaultCaption(const QString &caption);
+    static QString defaultCaption();
+
     // Test hook: when set, no box is shown and the answerer decides.
     static void setAnswerer(Answerer answerer);
 };

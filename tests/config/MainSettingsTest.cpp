@@ -59,6 +59,7 @@ TEST_F(MainSettingsTest, SettingsRoundTripWithEncryptedPassword)
     config.DbParams()->Db = QStringLiteral("C:\\Базы\\conv.fdb");
     config.DbParams()->Password = QStringLiteral("Пароль");
     config.DbParams()->TryPause = 250;
+    config.ConvDb()->Password = QStringLiteral("Смена-2");
     config.Font()->SetName(QStringLiteral("Liberation Serif"));
     config.Font()->SetStyle(1u << TSrFont::fsBold);
     TMainConfigLoader writer(QStringLiteral("ConvSettings.ini"));
@@ -68,6 +69,8 @@ TEST_F(MainSettingsTest, SettingsRoundTripWithEncryptedPassword)
     EXPECT_TRUE(text.contains("Db=C:\\Базы\\conv.fdb\r\n"));
     EXPECT_TRUE(text.contains("Password=" + SrEncryptString("Пароль") + "\r\n"));
     EXPECT_FALSE(text.contains("Пароль"));
+    EXPECT_TRUE(text.contains("[ConvDb]\r\nPassword=" + SrEncryptString("Смена-2") + "\r\n"));
+    EXPECT_FALSE(text.contains("Смена-2"));
     EXPECT_FALSE(text.contains("Size="));
 
     TMainConfig back;
@@ -79,6 +82,7 @@ TEST_F(MainSettingsTest, SettingsRoundTripWithEncryptedPassword)
     EXPECT_EQ(back.DbParams()->Db, config.DbParams()->Db);
     EXPECT_EQ(back.DbParams()->Password, QStringLiteral("Пароль"));
     EXPECT_EQ(back.DbParams()->TryPause, 250);
+    EXPECT_EQ(back.ConvDb()->Password, QStringLiteral("Смена-2"));
     EXPECT_TRUE(*back.Font() == *config.Font());
 }
 
@@ -93,6 +97,8 @@ TEST_F(MainSettingsTest, MissingSectionsAndFontSizeOnReading)
     EXPECT_EQ(config.MinuteAge, 3);
     EXPECT_EQ(config.DbParams()->TryPause, 5000);
     EXPECT_EQ(config.DbParams()->TryCount, 1);
+    // Without its section the hour editor keeps the modification password it always had.
+    EXPECT_EQ(config.ConvDb()->Password, QStringLiteral("@dune"));
     EXPECT_EQ(config.Font()->Height(), -16); // Size is read after Height and wins
     EXPECT_EQ(config.Font()->Size(), 12);
     EXPECT_EQ(config.Font()->Name(), QString()); // a key missing from an existing section empties a string

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "SrDateTime.h"
+#include "TConvProdData.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+class QMenu;
+class QPainter;
+class QSqlDatabase;
+
+// Bar chart of one conveyor's stored production over an interval: one bar per hour or minute row,
+// scaled by the view's nominal, with the hour grid under it. Drawn with the same code on the screen,
+// into pictures (clipboard, PNG) and into SVG files.
+class TFrameChart : public QWidget
+{
+    Q_OBJECT
+public:
+    // Where the chart's parts lie for a given paint box size and font.
+    struct TLayout
+    {
+        QRect client;
+        QRect plot; // right and bottom exclusive: plot.x() .. plotRight - 1
+        int plotRight = 1;
+        int plotBottom = 1;
+        int plotWidth = 1;
+        int plotHeight = 1;
+        int lineHeight = 2;
+        int numberWidth = 0; // "9999"
+    };
+
+    explicit TFrameChart(QWidget *parent = nullptr);
+
+    // Reads the rows of the conveyor through an open connection (the database module's action) and sets
+    // up the axes. Title, nominal, minute mode and show values are set before. A failed read throws
+    // TDbError; the chart then shows that its data could not be read rather than looking empty.
+    void LoadData(const QSqlDatabase &db, int convId, TDateTime start, TDateTime end);
+    // The same set-up from bars read elsewhere.
+    void SetData(TDateTime start, TDateTime end, std::vector<TConvProdData> bars);
+
+    QString Title() const { return m_title; }
+    void SetTitle(const QString &title);
+    double Nominal() const { return m_nominal; }
+    void SetNominal(double nominal);
+    bool MinuteMode() const { return m_minuteMode; }
+    void SetMinuteMode(bool on) { m_minuteMode = on; }
+    bool ShowValues() const { return m_showValues; }
+    void SetShowValues(bool on); // repaints
+    bool ShowNominalLine() const { return m_showNominalLine; }
+    void SetShowNominalLine(bool on);
+
+    TDateTime Start() const { return m_start; }
+    int Divisions() const { return m_divisions; }
+    int SpanSeconds() const { return m_spanSeconds; }
+    double ScaleMaximum() const { return m_scaleMax; }
+    QString ScaleLabel() const { return m_scaleLabel; }
+    QString NominalLabel() const { return m_nominalLabel; }
+    const std::vector<TConvProdData> &Bars() const { return m_bars; }
+    QString LoadError() const { return m_loadError; }
+
+    // r = truncate(2x + 0.5), rounded down to tens below 100, to hundreds up to 1000, to thousands above.
+    static double Nice(double x);
+
+    TLayout Layout(const QFontMetrics &metrics, const QSize &size) const;
+    TLayout PaintBoxLayout() const;
+    // Lays out and draws the chart as on a paint box of the given size; with a clip set on the painter,
+    // only what reaches into the clip.
+    void Draw(QPainter &painter, const QSize &size) const;
+    // The chart as the paint box shows it.
+    QImage Picture() const;
+    // The cursor read-out at a paint box position: time and value, or empty before the first load.
+    QString BalloonText(const QPoint &pos) const;
+
+    bool ExportPng(const QString &path, QString *error = nullptr) const;
+    bool ExportSvg(const QString &path, QString *error = nullptr) const;
+    // Asks first; on Yes the chart with a one-pixel black frame replaces the clipboard's content.
+    void CopyToClipboard();
+
+    // Draws what the exposed part of the paint box shows.
+    void PaintBoxPaint(const QRect &exposed);
+    void PaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos);
+
+    QWidget *Panel = nullptr;
+    QWidget *PaintBox = nullptr;
+    QMenu *PopupMenuChart = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setupAxes(TDateTime start, TDateTime end);
+    void saveAs(const QString &suffix);
+    QString suggestedFileName(const QString &suffix) const;
+
+    TDateTime m_start = 0;
+    int m_divisions = 24;
+    int m_spanSeconds = 86400;
+    double m_scaleMax = 1000;
+    double m_nominal = 500;
+    QString m_scaleLabel = QStringLiteral("1000");
+    QString m_nominalLabel = QStringLiteral("500");
+    QString m_startText;
+    QString m_endText;
+    QString m_title;
+    bool m_minuteMode = false;
+    bool m_showValues = false;
+    bool m_showNominalLine = true;
+    QString m_loadError;
+    std::vector<TConvProdData> m_bars;
+};

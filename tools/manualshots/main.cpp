@@ -1,0 +1,168 @@
+// Takes the pictures of the operator's manual: the program's windows on the demo plant, with a few
+// stored hours, grabbed from the window system it runs on (scripts/manual-screenshots.sh runs it on a
+// virtual X server). Usage: manualshots <demo folder> <output folder>
+#include "TDMDB.h"
+#include "TFormAbout.h"
+#include "TFormConvDb.h"
+#include "TFormConvField.h"
+#include "TFormLogin.h"
+#include "TFormQuarvel.h"
+#include "TFormSrConfig.h"
+#include "THourRow.h"
+#include "TMainConfig.h"
+#include "TQuarvelApplication.h"
+#include "TQuarvelModules.h"
+#include "TSqlDialect.h"
+#include "TStatSchema.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+QString g_out;
+int g_failed = 0;
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+void shot(QWidget *w, const char *name)
+{
+    w->show();
+    w->raise();
+    settle(400);
+    const QString path = QDir(g_out).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "manualshots: cannot write %s\n", qUtf8Printable(path));
+        ++g_failed;
+        return;
+    }
+    std::printf("%s\n", qUtf8Printable(path));
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir src(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(fi.fileName());
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// Yesterday's hours of conveyor 1 as the saver writes them; the 10 o'clock hour afterwards corrected
+// by hand, so that its check value no longer matches.
+void storeHours(TDMDB &db, const QDate &day)
+{
+    db.Execute(false, {}, [day](TDMDB &m) {
+        QSqlQuery q(m.Connection());
+        q.prepare(QString::fromLatin1(TStatSchema::HourInsert));
+        for (int hour = 6; hour < 18; ++hour) {
+            THourStat s;
+            s.Summ = 40.0 + hour * 2.25;
+            s.FCounter = static_cast<std::uint32_t>(1200000 + hour * 45000);
+            s.Worked = static_cast<std::uint32_t>(3600 - hour * 20);
+            s.Stopped = static_cast<std::uint32_t>(hour * 20);
+            s.Year = static_cast<std::uint16_t>(day.year());
+            s.Month = static_cast<std::uint16_t>(day.month());
+            s.Day = static_cast<std::uint16_t>(day.day());
+            s.Hour = static_cast<std::uint16_t>(hour);
+            q.bindValue(QStringLiteral(":DT"), m.DateTimeParam(QDateTime(day, THourRow::Time(s))));
+            q.bindValue(QStringLiteral(":YMDH"), THourRow::Ymdh(s));
+            q.bindValue(QStringLiteral(":CONV_ID"), 1);
+            q.bindValue(QStringLiteral(":SUMM"), hour == 10 ? 71.5 : s.Summ);
+            q.bindValue(QStringLiteral(":FCOUNTER"), static_cast<qint64>(s.FCounter));
+            q.bindValue(QStringLiteral(":WORKED"), static_cast<int>(s.Worked));
+            q.bindValue(QStringLiteral(":STOPPED"), static_cast<int>(s.Stopped));
+            q.bindValue(QStringLiteral(":CHECKSUM"), THourRow::ChecksumColumn(s));
+            q.exec();
+        }
+    });
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TQuarvelApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: manualshots <demo folder> <output folder>\n");
+        return 2;
+    }
+    g_out = QDir(args.at(2)).absolutePath();
+    QDir().mkpath(g_out);
+    QTemporaryDir root;
+    if (!root.isValid() || !copyTree(args.at(1), root.path())) {
+        std::fprintf(stderr, "manualshots: cannot copy %s\n", qUtf8Printable(args.at(1)));
+        return 1;
+    }
+    QDir::setCurrent(root.path());
+    SetApplicationTitle();
+
+    TQuarvelModules modules;
+    TFormQuarvel *main = modules.mainWindow.get();
+    main->show();
+    settle(1500);
+    main->LoginFromCommandLine({QStringLiteral("-Login:admin"), QStringLiteral("-Password:Tilda")});
+    main->ApplyRights();
+    shot(main, "main-reports");
+    main->PageControl1->setCurrentIndex(1);
+    shot(main, "main-charts");
+    main->PageControl1->setCurrentIndex(0);
+
+    for (QMenu *menu :
+         {main->MenuItemUser, main->MenuItemService, main->MenuItemConfig, main->MenuItemHelp}) {
+        menu->popup(main->mapToGlobal(QPoint(40, 40)));
+        shot(menu, qPrintable(QStringLiteral("menu-") + menu->objectName().mid(8).toLower()));
+        menu->hide();
+    }
+
+    modules.monitor->resize(1000, 620);
+    shot(modules.monitor.get(), "field-monitor");
+    modules.monitor->ShowLogPage();
+    shot(modules.monitor.get(), "field-monitor-log");
+    modules.monitor->hide();
+
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    storeHours(*modules.db, yesterday);
+    main->MenuItemConvDbClick();
+    if (TFormConvDb *editor = main->FormConvDb()) {
+        editor->DateTimePicker1->setDate(yesterday);
+        editor->ButtonRefreshClick();
+        shot(editor, "hour-editor");
+        editor->hide();
+    }
+
+    TFormLogin login;
+    login.EditLogin->setText(QStringLiteral("admin"));
+    shot(&login, "login");
+    login.hide();
+
+    TFormSrConfig *editor = TFormSrConfig::ShowConfigEditor(main->MainConfig(), QStringLiteral("MainConfig"),
+                                                            QStringLiteral("Параметры"));
+    editor->resize(720, 560);
+    shot(editor, "settings");
+    editor->hide();
+
+    shot(modules.about.get(), "about");
+    modules.about->hide();
+    return g_failed == 0 ? 0 : 1;
+}
