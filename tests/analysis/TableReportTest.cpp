@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -174,12 +175,21 @@ TEST_F(TableReport, TemplateFromTheProjectReplacesTheBuiltInForm)
 
 TEST_F(TableReport, PrintTableShowsItsPreviewWithTheFormEditorButton)
 {
-    TDataModuleArm arm;
+    // The module keeps the preview's settings in FastReports.ini of the configuration root.
+    QTemporaryDir root;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    ResetConfigRootForTests();
+    auto restore = qScopeGuard([&saved] {
+        QDir::setCurrent(saved);
+        ResetConfigRootForTests();
+    });
+    auto arm = std::make_unique<TDataModuleArm>();
     TMainConfig config;
-    arm.SetPlant(&plant);
-    arm.SetMainConfig(&config);
-    arm.PrintTable(&cols);
-    TFormTablePreview *preview = arm.FormTablePreview();
+    arm->SetPlant(&plant);
+    arm->SetMainConfig(&config);
+    arm->PrintTable(&cols);
+    TFormTablePreview *preview = arm->FormTablePreview();
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->Preview->PageCount(), 1);
@@ -197,6 +207,8 @@ TEST_F(TableReport, PrintTableShowsItsPreviewWithTheFormEditorButton)
     TMsgBox::setAnswerer({});
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Редактирование форм недоступно")});
     preview->close();
+    arm.reset();
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("FastReports.ini"))));
 }
 } // namespace
 
