@@ -163,6 +163,15 @@ TEST_F(FrameGrid, GeometryOfTheShiftAndTheColumns)
     EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("Лента 1\nЩебень\nт/ч"));
     EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("Лента 2\nПростой\nмин:сек"));
     EXPECT_EQ(grid->CellText(3, 0), QStringLiteral("\n\n"));
+    // RowHeight above 15 sets the hour rows' height; 15 or less leaves the grid's own.
+    const int own = grid->RowHeight(1);
+    frame.SetRowHeight(15);
+    frame.ApplySettings();
+    EXPECT_EQ(grid->RowHeight(1), own);
+    frame.SetRowHeight(41);
+    frame.ApplySettings();
+    EXPECT_EQ(grid->RowHeight(1), 41);
+    EXPECT_EQ(grid->RowHeight(25), 41);
     frame.Cols()->item(2)->SetTitle2(QStringLiteral("Резерв"));
     EXPECT_EQ(grid->CellText(3, 0), QStringLiteral("\nРезерв\n"));
     EXPECT_EQ(grid->CellText(3, 1), QString());
