@@ -4,26 +4,32 @@
 #include "DbTestSupport.h"
 #include "SrDateTime.h"
 #include "TClock.h"
+#include "TColList.h"
 #include "TConvPlant.h"
 #include "TDMDB.h"
 #include "TDataModuleArm.h"
+#include "TDrawGrid.h"
 #include "TFieldClock.h"
 #include "TFormSelectDate.h"
+#include "TFrameGrid.h"
 #include "TMsgBox.h"
 #include "TPlantViewCollection.h"
 #include "TSheduler.h"
 #include "TSqlDialect.h"
 #include "TStatSchema.h"
 #include "TSummView.h"
+#include "TWorkspace.h"
 #include "TestUtil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -423,4 +429,48 @@ TEST_F(ArmModule, RefreshFromTheSaverWaitsOutAConnectionAttempt)
     EXPECT_EQ(failures, 1);
     expectKeys(at(2024, 3, 9, 20), 12);
     ASSERT_TRUE(TestUtil::waitFor([&] { return !db->IsConnecting(); }, 15000));
+}
+
+// In the hour table the shift keys act on the shift, and Ctrl+Insert copies the selected rows.
+TEST_F(ArmModule, HourTableKeys)
+{
+    setNow(at(2024, 3, 10, 10));
+    TWorkspace::SetPlant(&plant);
+    auto restore = qScopeGuard([] { TWorkspace::SetPlant(nullptr); });
+    arm.ActionSheduleCurrent->trigger();
+    TColList cols;
+    cols.add()->SetVid(1);
+    cols.ResolveViews();
+    plant.ViewByVid(1)->StoreHour([] {
+        THourStat r;
+        r.Summ = 2.5;
+        r.FCounter = 10;
+        r.Year = 2024;
+        r.Month = 3;
+        r.Day = 10;
+        r.Hour = 9;
+        return r;
+    }());
+    TFrameGrid grid;
+    grid.SetCols(&cols);
+    grid.Setup();
+    grid.ShiftChanged();
+    arm.OnShiftChanged = [&grid] { grid.ShiftChanged(); };
+    grid.resize(600, 500);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.Grid->setFocus();
+    grid.Grid->selectRow(1);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid.Grid, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("09:00 - 10:00\t2,50\n"));
+    EXPECT_EQ(plant.Sheduler()->ItemIndex(), 1);
+
+    QTest::keyClick(grid.Grid, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(plant.Sheduler()->ItemIndex(), 2);
+    EXPECT_EQ(grid.LabelSmena2->text(), QStringLiteral("Ночная")) << "the table follows the shift";
+    QTest::keyClick(grid.Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(plant.Sheduler()->ItemIndex(), 1) << "Ctrl+C in the table: the current shift";
 }
