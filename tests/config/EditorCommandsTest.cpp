@@ -87,6 +87,7 @@ TEST_F(EditorCommandsTest, FailedSaveIsShownWithItsReason)
 TEST_F(EditorCommandsTest, PlantCommandReportsAFailedSave)
 {
     TFormQuarvel window;
+    window.MainConfig()->SetCurrentRights(4); // the plant right
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Project/plant.xml")));
     onNextModal([&](QWidget *modal) {
         ASSERT_EQ(modal, &editor);
