@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 const TPropList &TArmFrame::staticProperties()
 {
     using C = TArmFrame;
@@ -19,6 +21,13 @@ const TPropList &TArmFrame::staticProperties()
             .integer<C>(QStringLiteral("Width"), &C::Width, &C::SetWidth, 0)
             .integer<C>(QStringLiteral("Height"), &C::Height, &C::SetHeight, 0);
     return list;
+}
+
+QRect TArmFrame::Bounds() const
+{
+    constexpr int kLimit = 1 << 20;
+    return QRect(std::clamp(m_left, -kLimit, kLimit), std::clamp(m_top, -kLimit, kLimit),
+                 std::clamp(m_width, 0, kLimit), std::clamp(m_height, 0, kLimit));
 }
 
 void TArmFrame::SetBounds(const QRect &r)

@@ -24,7 +24,8 @@ public:
     void SetWidth(int value) { m_width = value; }
     int Height() const { return m_height; }
     void SetHeight(int value) { m_height = value; }
-    QRect Bounds() const { return QRect(m_left, m_top, m_width, m_height); }
+    // Position and size, kept within what a window can take.
+    QRect Bounds() const;
     void SetBounds(const QRect &r);
 
     // Creates the frame's window on the page when it has none, then places it.

@@ -126,22 +126,22 @@ void TArmPageLayout::setGeometry(const QRect &rect)
     auto freeWidth = [&] { return std::max(0, r - l); };
     auto freeHeight = [&] { return std::max(0, b - t); };
     for (const Entry *e : group(alTop)) {
-        const int h = std::max(0, e->bounds.height());
+        const int h = std::clamp(e->bounds.height(), 0, freeHeight());
         e->item->setGeometry(QRect(l, t, freeWidth(), h));
         t += h;
     }
     for (const Entry *e : group(alBottom)) {
-        const int h = std::max(0, e->bounds.height());
+        const int h = std::clamp(e->bounds.height(), 0, freeHeight());
         e->item->setGeometry(QRect(l, b - h, freeWidth(), h));
         b -= h;
     }
     for (const Entry *e : group(alLeft)) {
-        const int w = std::max(0, e->bounds.width());
+        const int w = std::clamp(e->bounds.width(), 0, freeWidth());
         e->item->setGeometry(QRect(l, t, w, freeHeight()));
         l += w;
     }
     for (const Entry *e : group(alRight)) {
-        const int w = std::max(0, e->bounds.width());
+        const int w = std::clamp(e->bounds.width(), 0, freeWidth());
         e->item->setGeometry(QRect(r - w, t, w, freeHeight()));
         r -= w;
     }

@@ -4,12 +4,16 @@
 #include "TNwCanvas.h"
 #include "TNwCustomShape.h"
 #include "TNwShapeCollection.h"
+#include "TShapeRect.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 TNwPaintBox::TNwPaintBox(QWidget *parent) : QWidget(parent)
 {
@@ -60,10 +64,7 @@ TFrameGraph::TFrameGraph(QWidget *parent) : QWidget(parent), m_color(SrColors::B
     layout->addWidget(ScrollBox);
 
     m_canvas = new TNwCanvas(this);
-    connect(m_canvas, &TNwCanvas::Updated, this, [this](const QVector<QRect> &areas) {
-        for (const QRect &r : areas)
-            PaintBox->update(r);
-    });
+    connect(m_canvas, &TNwCanvas::Updated, this, &TFrameGraph::CanvasUpdated);
     connect(PaintBox, &TNwPaintBox::Paint, this, &TFrameGraph::PaintBoxPaint);
     connect(PaintBox, &TNwPaintBox::MousePressed, this, &TFrameGraph::PaintBoxMouseDown);
     connect(PaintBox, &TNwPaintBox::MouseMoved, this, &TFrameGraph::PaintBoxMouseMove);
@@ -77,6 +78,46 @@ TFrameGraph::~TFrameGraph()
     // Shapes outlive the window only when its frame is gone; they must not keep drawing on its canvas.
     if (m_shapes)
         m_shapes->AttachAll(nullptr, nullptr, false);
+}
+
+void TFrameGraph::CanvasUpdated(const QVector<QRect> &areas)
+{
+    // A few areas are repainted as they are. A tick that changed much of the scheme would make the
+    // window merge hundreds of rectangles into one region, which costs more than the painting: the
+    // areas are then gathered into tiles, and runs of tiles in a row become one rectangle each.
+    constexpr int kFewAreas = 32;
+    constexpr int kTile = 64;
+    if (areas.size() <= kFewAreas) {
+        for (const QRect &r : areas)
+            PaintBox->update(r);
+        return;
+    }
+    const QRect surface = PaintBox->rect();
+    const int cols = (surface.width() + kTile - 1) / kTile, rows = (surface.height() + kTile - 1) / kTile;
+    if (cols <= 0 || rows <= 0)
+        return;
+    std::vector<char> dirty(size_t(cols) * size_t(rows), 0);
+    for (const QRect &area : areas) {
+        const QRect r = area.intersected(surface);
+        if (r.isEmpty())
+            continue;
+        for (int ty = r.top() / kTile; ty <= r.bottom() / kTile; ++ty)
+            for (int tx = r.left() / kTile; tx <= r.right() / kTile; ++tx)
+                dirty[size_t(ty) * size_t(cols) + size_t(tx)] = 1;
+    }
+    for (int ty = 0; ty < rows; ++ty) {
+        for (int tx = 0; tx < cols;) {
+            if (!dirty[size_t(ty) * size_t(cols) + size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < cols && dirty[size_t(ty) * size_t(cols) + size_t(end)])
+                ++end;
+            PaintBox->update(QRect(tx * kTile, ty * kTile, (end - tx) * kTile, kTile).intersected(surface));
+            tx = end;
+        }
+    }
 }
 
 void TFrameGraph::SetShapes(TNwShapeCollection *shapes)
@@ -104,8 +145,9 @@ void TFrameGraph::Rebuild()
     m_shapes->AttachAll(m_canvas, ScrollBox, m_buttonsEnabled);
     QPoint extent = m_shapes->Extent();
     if (m_editMode)
-        extent *= 2;
-    PaintBox->setGeometry(0, 0, std::max(0, extent.x()) + 2, std::max(0, extent.y()) + 2);
+        extent = QPoint(TShapeRect::sum(extent.x(), extent.x()), TShapeRect::sum(extent.y(), extent.y()));
+    PaintBox->setGeometry(0, 0, std::clamp(extent.x(), 0, kMaxSurface) + 2,
+                          std::clamp(extent.y(), 0, kMaxSurface) + 2);
     Repaint();
 }
 

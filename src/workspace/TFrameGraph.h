@@ -71,10 +71,14 @@ public:
     // The next paint cycle draws the whole scheme.
     void Repaint();
 
+    // Largest drawing surface, whatever a shape's position: its picture stays within memory.
+    static constexpr int kMaxSurface = 8192;
+
     // The shape under the last mouse press, for the scheme editor.
     TNwCustomShape *CurrentShape() const { return m_current; }
 
 private:
+    void CanvasUpdated(const QVector<QRect> &areas);
     void PaintBoxPaint(QPainter *painter, const QRect &area);
     void PaintBoxMouseDown(QMouseEvent *event);
     void PaintBoxMouseMove(QMouseEvent *event);

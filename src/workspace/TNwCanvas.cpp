@@ -116,17 +116,22 @@ void TNwCanvas::SetFont(const TSrFont &font)
 
 void TNwCanvas::SetFont(const QFont &font, const QColor &color)
 {
+    if (m_glyphs && color == m_fontColor && font == m_font)
+        return;
     if (!m_metrics || !(font == m_font)) {
         m_font = font;
         m_metrics.emplace(m_font);
     }
     m_fontColor = color;
+    m_glyphs = m_glyphCache.Set(m_font, m_fontColor);
 }
 
 QSize TNwCanvas::TextExtent(const QString &text)
 {
-    if (!m_metrics)
-        m_metrics.emplace(m_font);
+    if (!m_glyphs)
+        SetFont(m_font, m_fontColor);
+    if (TNwGlyphSet::Handles(text))
+        return QSize(m_glyphs->Width(text), m_glyphs->Height());
     return QSize(m_metrics->horizontalAdvance(text), m_metrics->height());
 }
 
@@ -250,9 +255,13 @@ void TNwCanvas::TextOut(int x, int y, const QString &text)
     QPainter &p = painter();
     if (m_brush.style() != Qt::NoBrush)
         p.fillRect(r, m_brush.color());
-    p.setFont(m_font);
-    p.setPen(m_fontColor);
-    p.drawText(x, y + m_metrics->ascent(), text);
+    if (TNwGlyphSet::Handles(text)) {
+        m_glyphs->Draw(p, x, y, text);
+    } else {
+        p.setFont(m_font);
+        p.setPen(m_fontColor);
+        p.drawText(x, y + m_metrics->ascent(), text);
+    }
     touched(r);
 }
 
@@ -265,22 +274,29 @@ void TNwCanvas::LineTo(int x, int y)
 {
     const QPoint from = m_position;
     m_position = QPoint(x, y);
-    if (m_pen.style() == Qt::NoPen)
+    if (m_pen.style() == Qt::NoPen || from == m_position)
         return;
-    if (from == m_position)
-        return;
-    QPainter &p = painter();
-    applyMode(p);
-    p.setPen(m_pen);
+    // What the line may touch, within the picture (computed wide, so that far points do not overflow).
+    const qint64 grow = m_penWidth / 2 + 1;
+    const QRect area(
+        QPoint(int(std::clamp<qint64>(std::min<qint64>(from.x(), x) - grow, -1, m_image.width())),
+               int(std::clamp<qint64>(std::min<qint64>(from.y(), y) - grow, -1, m_image.height()))),
+        QPoint(int(std::clamp<qint64>(std::max<qint64>(from.x(), x) + grow, -1, m_image.width())),
+               int(std::clamp<qint64>(std::max<qint64>(from.y(), y) + grow, -1, m_image.height()))));
     if (m_penWidth == 1 && m_pen.style() == Qt::SolidLine) {
-        // Thin lines pixel by pixel, so that the end point is left out whatever the direction.
+        // Thin lines pixel by pixel, so that the end point is left out whatever the direction. Only the
+        // part within the picture is walked, so that a line to a far point costs nothing.
+        QPoint a = from, b = m_position;
+        bool includeEnd = false;
+        if (!clipToPicture(a, b, includeEnd))
+            return;
         QVector<QPoint> points;
-        int x0 = from.x(), y0 = from.y();
-        const int x1 = m_position.x(), y1 = m_position.y();
+        int x0 = a.x(), y0 = a.y();
+        const int x1 = b.x(), y1 = b.y();
         const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
         const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
-        points.reserve(std::max(dx, -dy));
+        points.reserve(std::max(dx, -dy) + 1);
         while (x0 != x1 || y0 != y1) {
             points.append(QPoint(x0, y0));
             const int e2 = 2 * err;
@@ -293,14 +309,53 @@ void TNwCanvas::LineTo(int x, int y)
                 y0 += sy;
             }
         }
+        if (includeEnd)
+            points.append(QPoint(x1, y1));
+        QPainter &p = painter();
+        applyMode(p);
+        p.setPen(m_pen);
         p.drawPoints(points.constData(), int(points.size()));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
         // Wide and dashed lines: Qt's flat-capped stroke.
-        p.drawLine(from, m_position);
+        QPainter &p = painter();
+        applyMode(p);
+        p.setPen(m_pen);
+        p.drawLine(QPointF(from), QPointF(m_position));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const int grow = m_penWidth / 2 + 1;
-    touched(QRect(from, m_position).normalized().adjusted(-grow, -grow, grow, grow));
+    touched(area);
+}
+
+bool TNwCanvas::clipToPicture(QPoint &a, QPoint &b, bool &includeEnd) const
+{
+    // Liang-Barsky against the picture grown by one pixel; a cut end lies outside the original line's
+    // end, so it is drawn.
+    const double x0 = a.x(), y0 = a.y(), dx = double(b.x()) - x0, dy = double(b.y()) - y0;
+    const double xmin = -1, ymin = -1, xmax = m_image.width(), ymax = m_image.height();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    includeEnd = t1 < 1;
+    if (t0 > 0)
+        a = QPoint(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)));
+    if (t1 < 1)
+        b = QPoint(int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
+    return true;
 }
 
 void TNwCanvas::SetPixel(int x, int y, const QColor &color)

@@ -8,6 +8,8 @@
 #include <QPen>
 #include <QVector>
 
+#include "TNwGlyphSet.h"
+
 #include <memory>
 #include <optional>
 
@@ -43,7 +45,7 @@ public:
     void SetFont(const TSrFont &font);
     void SetFont(const QFont &font, const QColor &color);
     QFont Font() const { return m_font; }
-    void SetFontColor(const QColor &color) { m_fontColor = color; }
+    void SetFontColor(const QColor &color) { SetFont(m_font, color); }
     QSize TextExtent(const QString &text);
 
     // Figures into a rectangle (left, top, width, height): outline with the pen inside the rectangle,
@@ -77,6 +79,7 @@ private:
     void touched(const QRect &r);
     void applyMode(QPainter &p) const;
     void outline(QPainter &p, const QRect &r);
+    bool clipToPicture(QPoint &a, QPoint &b, bool &includeEnd) const;
 
     QImage m_image;
     std::unique_ptr<QPainter> m_painter;
@@ -86,7 +89,9 @@ private:
     QBrush m_brush{Qt::white};
     QFont m_font;
     QColor m_fontColor{Qt::black};
-    std::optional<QFontMetrics> m_metrics;
+    std::optional<QFontMetrics> m_metrics; // for texts the glyph sets leave to Qt
+    TNwGlyphCache m_glyphCache;
+    TNwGlyphSet *m_glyphs = nullptr; // of the current font and colour
     QPoint m_position;
     bool m_notify = true;
     bool m_flushQueued = false;

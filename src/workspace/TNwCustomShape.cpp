@@ -262,8 +262,9 @@ void TNwCustomShape::DrawBorders()
 {
     TNwCanvas &c = *m_canvas;
     const int b = m_rect->Borders();
-    const int L = m_rect->Left(), T = m_rect->Top();
-    const int R1 = m_rect->Right() - 1, B1 = m_rect->Bottom() - 1;
+    const QRect r = Bounds();
+    const int L = r.left(), T = r.top();
+    const int R1 = L + r.width() - 1, B1 = T + r.height() - 1;
     c.SetPen(*m_pen);
     auto line = [&c](int x1, int y1, int x2, int y2) {
         c.MoveTo(x1, y1);

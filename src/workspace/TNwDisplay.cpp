@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const TPropList &TNwDisplay::staticProperties()
 {
@@ -56,24 +57,23 @@ void TNwDisplay::Attach(TNwCanvas *canvas, QWidget *owner, bool buttonsEnabled)
 {
     TNwCustomShape::Attach(canvas, owner, buttonsEnabled);
     m_view = FindView();
+    m_shown.reset();
 }
 
 void TNwDisplay::UpdateValue()
 {
-    if (!m_view || !m_view->Live.IsValid()) {
-        SetText(m_errorText);
-        return;
-    }
-    const auto value = TPlantParam::DisplayValue(m_view->Live, Param());
+    const auto value =
+        m_view && m_view->Live.IsValid() ? TPlantParam::DisplayValue(m_view->Live, Param()) : std::nullopt;
     if (!value) {
+        m_shown.reset();
         SetText(m_errorText);
         return;
     }
-    if (std::isnan(*value)) {
-        SetText(QStringLiteral("---"));
+    // Compared bit for bit: a NaN equals the NaN shown before.
+    if (m_shown && std::memcmp(&*m_shown, &*value, sizeof(double)) == 0)
         return;
-    }
-    SetText(FormatValue(m_format, *value));
+    m_shown = value;
+    SetText(std::isnan(*value) ? QStringLiteral("---") : FormatValue(m_format, *value));
 }
 
 QString TNwDisplay::FormatValue(const QString &format, double value)

@@ -2,6 +2,8 @@
 
 #include "TNwCustomShape.h"
 
+#include <optional>
+
 // One live value of a view as text ("display"). Only its text area is redrawn, and only when the text
 // changed.
 class TNwDisplay : public TNwCustomShape
@@ -11,9 +13,17 @@ public:
     TNwDisplay();
 
     QString Format() const { return m_format; }
-    void SetFormat(const QString &v) { m_format = v; }
+    void SetFormat(const QString &v)
+    {
+        m_format = v;
+        m_shown.reset();
+    }
     QString ErrorText() const { return m_errorText; }
-    void SetErrorText(const QString &v) { m_errorText = v; }
+    void SetErrorText(const QString &v)
+    {
+        m_errorText = v;
+        m_shown.reset();
+    }
 
     void Assign(const TNwCustomShape &other) override;
     void UpdateValue() override;
@@ -27,4 +37,6 @@ private:
     QString m_format = QStringLiteral("%.2f");
     QString m_errorText;
     TPlantView *m_view = nullptr;
+    // The value whose text is shown: the same value again needs no formatting.
+    std::optional<double> m_shown;
 };

@@ -145,7 +145,9 @@ void TNwOscill::UpdateValue()
     if (d < m_linePen->Width())
         d = m_linePen->Width();
     const int y = std::max(0, m_h - d);
-    for (int i = 0; i < m_scale; ++i)
+    // More columns than the plot holds would only shift the same value through it.
+    const int times = std::min(m_scale, std::max(m_w, 1));
+    for (int i = 0; i < times; ++i)
         addSample(y);
 }
 

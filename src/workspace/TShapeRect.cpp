@@ -1,5 +1,8 @@
 #include "TShapeRect.h"
 
+#include <algorithm>
+#include <climits>
+
 const TPropList &TShapeRect::staticProperties()
 {
     using C = TShapeRect;
@@ -17,6 +20,20 @@ const TPropList &TShapeRect::staticProperties()
 TShapeRect::TShapeRect(int left, int top, int width, int height)
     : m_left(left), m_top(top), m_width(width), m_height(height)
 {
+}
+
+int TShapeRect::sum(int a, int b)
+{
+    return int(std::clamp<qint64>(qint64(a) + b, INT_MIN, INT_MAX));
+}
+
+QRect TShapeRect::Bounds() const
+{
+    // Kept within what a picture can hold, so that no width or height computed from them overflows.
+    constexpr int kLimit = 1 << 24;
+    const int l = std::clamp(m_left, -kLimit, kLimit), t = std::clamp(m_top, -kLimit, kLimit);
+    const int w = std::clamp(m_width, 0, kLimit), h = std::clamp(m_height, 0, kLimit);
+    return QRect(l, t, w, h);
 }
 
 void TShapeRect::changed()
@@ -55,14 +72,14 @@ void TShapeRect::MoveBy(int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    m_left += dx;
-    m_top += dy;
+    m_left = sum(m_left, dx);
+    m_top = sum(m_top, dy);
     changed();
 }
 
 bool TShapeRect::Contains(int x, int y) const
 {
-    return x >= m_left && x < m_left + m_width && y >= m_top && y < m_top + m_height;
+    return x >= m_left && x < Right() && y >= m_top && y < Bottom();
 }
 
 void TShapeRect::CopyFrom(const TShapeRect &o)

@@ -30,10 +30,11 @@ public:
     int Borders() const { return m_borders; }
     void SetBorders(int v) { set(m_borders, v); }
 
-    // Left, Top, Left + Width, Top + Height; right and bottom exclusive.
-    QRect Bounds() const { return QRect(m_left, m_top, m_width, m_height); }
-    int Right() const { return m_left + m_width; }
-    int Bottom() const { return m_top + m_height; }
+    // Left, Top, Left + Width, Top + Height; right and bottom exclusive. Sums of values read from a
+    // file saturate instead of overflowing.
+    QRect Bounds() const;
+    int Right() const { return sum(m_left, m_width); }
+    int Bottom() const { return sum(m_top, m_height); }
     void SetPosition(int left, int top);
     void SetSize(int width, int height);
     void MoveBy(int dx, int dy);
@@ -42,6 +43,8 @@ public:
     void CopyFrom(const TShapeRect &other);
 
     std::function<void()> OnChange;
+
+    static int sum(int a, int b);
 
 private:
     void set(int &field, int v);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class TArmTabCollection;
 class TConvField;
 class TConvPlant;
 class TMainConfig;
@@ -21,6 +23,11 @@ inline QString rtuDevice()
 void buildField(TConvField &field);
 // A conveyor view per conveyor, one summator over all of them, a working day with two shifts.
 void buildPlant(TConvPlant &plant);
+// The scheme of the plant's flow on the first workspace tab.
+void buildWorkspace(TArmTabCollection &tabs);
+// Writes the scheme's pictures into a project's Img folder; false when a file cannot be written.
+bool writePictures(const QString &imgDir);
+QStringList pictureNames();
 // The settings of a fresh installation: the embedded SQLite database in the configuration root.
 void buildSettings(TMainConfig &config);
 } // namespace MonitorDemoPlant

@@ -1,10 +1,14 @@
 #include "MonitorDemoPlant.h"
+#include "TArmFrameCollection.h"
+#include "TArmFrameGraph.h"
+#include "TArmTabCollection.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
 #include "TConvTermCollection.h"
 #include "TConveyerCollection.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
+#include "TNwShapeCollection.h"
 #include "TPlantViewCollection.h"
 #include "TProjectConfigLoader.h"
 #include "TSheduler.h"
@@ -15,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QMovie>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +61,10 @@ void writeDemo(const QString &root)
     TConvPlant plant;
     MonitorDemoPlant::buildPlant(plant);
     ASSERT_EQ(plant.SaveToFile(QDir(root).filePath(QStringLiteral("Project/plant.xml"))), QString());
+    TArmTabCollection tabs;
+    MonitorDemoPlant::buildWorkspace(tabs);
+    ASSERT_EQ(tabs.SaveToFile(QDir(root).filePath(QStringLiteral("Project/arm.xml"))), QString());
+    ASSERT_TRUE(MonitorDemoPlant::writePictures(QDir(root).filePath(QStringLiteral("Project/Img"))));
     TMainConfig config;
     MonitorDemoPlant::buildSettings(config);
     const QString saved = QDir::currentPath();
@@ -98,6 +108,28 @@ TEST(MonitorDemoTest, ShippedFilesAreTheBuildersObjects)
               TestUtil::readFile(built.filePath(QStringLiteral("Project/plant.xml"))));
     EXPECT_EQ(shippedPlant.Conveyers()->Count(), 6);
     EXPECT_EQ(shippedPlant.Sheduler()->Count(), 3);
+
+    // arm.xml and the scheme's pictures.
+    TArmTabCollection shippedTabs;
+    ASSERT_EQ(shippedTabs.LoadFromFile(QDir(demoDir()).filePath(QStringLiteral("Project/arm.xml"))),
+              QString());
+    ASSERT_EQ(shippedTabs.SaveToFile(again.filePath(QStringLiteral("arm.xml"))), QString());
+    EXPECT_EQ(TestUtil::readFile(again.filePath(QStringLiteral("arm.xml"))),
+              TestUtil::readFile(built.filePath(QStringLiteral("Project/arm.xml"))));
+    ASSERT_GE(shippedTabs.Count(), 1);
+    auto *scheme = dynamic_cast<TArmFrameGraph *>(shippedTabs.item(0)->Frames()->FrameAt(0));
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_GT(scheme->Shapes()->Count(), 100);
+    for (const QString &name : MonitorDemoPlant::pictureNames()) {
+        const QString path = QDir(demoDir()).filePath(QStringLiteral("Project/Img/") + name);
+        if (name.endsWith(QLatin1String(".gif"))) {
+            QMovie movie(path, "gif");
+            EXPECT_TRUE(movie.isValid()) << name.toStdString();
+            EXPECT_EQ(movie.frameCount(), 5) << name.toStdString();
+        } else {
+            EXPECT_FALSE(QImageReader(path).read().isNull()) << name.toStdString();
+        }
+    }
 
     EXPECT_EQ(TestUtil::readFile(QDir(demoDir()).filePath(QStringLiteral("ConvSettings.ini"))),
               TestUtil::readFile(built.filePath(QStringLiteral("ConvSettings.ini"))));

@@ -306,6 +306,19 @@ TEST(OscillTest, NarrowPlotsAndHugeSizesStaySafe)
         EXPECT_LE(osc.Count(), osc.PlotWidth());
         EXPECT_LE(osc.PlotWidth(), TNwOscill::kMaxSamples);
     }
+    // A scale read as a huge number adds at most a plot's width per tick instead of looping for ages.
+    TNwOscill osc;
+    osc.SetVid(1);
+    osc.SetScale(std::numeric_limits<int>::max());
+    osc.Rect()->SetSize(101, 50);
+    osc.Attach(&scene.canvas(), nullptr, false);
+    osc.UpdateValue();
+    EXPECT_GT(osc.Count(), 0);
+    EXPECT_LE(osc.Count(), 100);
+    // A huge nominal gives a scale, not an overflow.
+    osc.SetNominal(1e300);
+    osc.Attach(&scene.canvas(), nullptr, false);
+    EXPECT_GE(osc.Top(), 1);
 }
 
 TEST(OscillTest, FillModeKeepsTheNominalLineVisible)

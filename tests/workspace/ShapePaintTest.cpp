@@ -15,6 +15,8 @@
 #include <QFontMetrics>
 #include <QSignalSpy>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,6 +205,28 @@ TEST(ShapeFigureTest, ZeroSizedRectangleDrawsNoFigureButItsBorders)
     shape.Rect()->SetSize(20, 10); // the change repaints
     EXPECT_EQ(scene.pixel(40, 35), kRed);
     EXPECT_EQ(scene.pixel(30, 30), QColor(Qt::black));
+}
+
+// Positions and sizes from a file may be anything: sums saturate and drawing stays within the picture.
+TEST(ShapeFigureTest, HugeRectanglesNeitherOverflowNorCrash)
+{
+    ShapeTestScene scene;
+    TNwShape shape;
+    const int big = std::numeric_limits<int>::max();
+    shape.Rect()->SetPosition(big - 10, 5);
+    shape.Rect()->SetSize(big, big);
+    EXPECT_EQ(shape.Rect()->Right(), big);
+    EXPECT_FALSE(shape.Rect()->Contains(0, 10));
+    EXPECT_TRUE(shape.Rect()->Contains(big - 5, 10));
+    shape.Rect()->MoveBy(big, big);
+    EXPECT_EQ(shape.Rect()->Left(), big);
+    shape.Rect()->SetPosition(-5, -5);
+    shape.SetText(QStringLiteral("x"));
+    shape.Rect()->SetBorders(63);
+    shape.Attach(&scene.canvas(), nullptr, false);
+    shape.Paint();
+    EXPECT_EQ(scene.pixel(100, 100), QColor(Qt::black)); // on the diagonal
+    EXPECT_EQ(scene.pixel(100, 50), QColor(Qt::white));  // inside, the brush
 }
 
 TEST(ShapeSelectionTest, MarksInvertAndSelectingTwiceChangesNothing)

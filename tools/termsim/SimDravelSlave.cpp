@@ -14,6 +14,35 @@ QDateTime onTheHour(const QDateTime &t)
     return QDateTime(t.date(), QTime(t.time().hour(), 0));
 }
 
+QString &lineKey()
+{
+    static QString key;
+    return key;
+}
+
+// FNV-1a: a stable hash of the line and address, the same on every run and platform.
+quint32 fnv1a(const QByteArray &bytes)
+{
+    quint32 h = 2166136261u;
+    for (char c : bytes) {
+        h ^= static_cast<quint8>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// A number in [0, 1) drawn from a seed and a salt, again stable across runs.
+double unit(quint32 seed, quint32 salt)
+{
+    quint32 x = seed ^ (salt * 0x9E3779B9u);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return static_cast<double>(x) / 4294967296.0;
+}
+
 quint32 wrapped(double kg)
 {
     double v = std::fmod(kg, kWrapKg);
@@ -23,13 +52,37 @@ quint32 wrapped(double kg)
 }
 } // namespace
 
-SimDravelSlave::SimDravelSlave(int address, const Options &options)
-    : SimSlave(address), m_options(options), m_counter(options.startCounterKg)
+void SimDravelSlave::setLineKey(const QString &key)
 {
+    lineKey() = key;
+}
+
+SimDravelSlave::Profile SimDravelSlave::profileFor(const QString &line, int address)
+{
+    Profile p;
+    p.seed = fnv1a((line + QStringLiteral("#") + QString::number(address)).toUtf8());
+    // 260..420 t/h: every past hour, even one with a stop, stays above 180 t.
+    p.nominal = 260.0 + std::floor(unit(p.seed, 1) * 161.0);
+    p.speed = 1.40 + std::floor(unit(p.seed, 2) * 40.0) / 100.0;
+    p.periodS = 45.0 + std::floor(unit(p.seed, 3) * 46.0);
+    p.phase = unit(p.seed, 4) * 2 * M_PI;
+    p.stopEvery = 3 + static_cast<int>(unit(p.seed, 5) * 4.0);
+    p.stopOffset = static_cast<int>(unit(p.seed, 6) * p.stopEvery);
+    return p;
+}
+
+SimDravelSlave::SimDravelSlave(int address, const Options &options)
+    : SimSlave(address), m_options(options), m_profile(profileFor(lineKey(), address)),
+      m_counter(options.startCounterKg)
+{
+    // A terminal of the plain kinds has its own totaliser reading; the kinds that test a particular
+    // counter keep theirs.
+    if (options.startCounterKg == Options().startCounterKg)
+        m_counter += std::floor(unit(m_profile.seed, 7) * 400000.0) * 1000.0;
     // Journal windows and computed registers lie beyond the plain register table.
     m_hourStart = onTheHour(terminalNow());
     const double secondsIn = m_hourStart.secsTo(terminalNow());
-    m_hourStartCounter = m_counter - secondsIn * 60.0; // about 216 t/h so far this hour
+    m_hourStartCounter = m_counter - secondsIn * m_profile.nominal / 3.6; // the nominal so far this hour
     fillHistory(m_hourStart.addSecs(-3600));
 }
 
@@ -57,9 +110,11 @@ void SimDravelSlave::fillHistory(const QDateTime &newestStart)
         h.start = newestStart.addSecs(-3600LL * i);
         // Figures that differ from hour to hour but are the same on every run for the same hour.
         const qint64 n = h.start.toSecsSinceEpoch() / 3600;
-        h.stopped = (n % 4 == 0) ? 600 : 0;
+        h.stopped = ((n + m_profile.stopOffset) % m_profile.stopEvery == 0) ? 600 : 0;
         h.worked = static_cast<quint16>(3600 - h.stopped);
-        h.summKg = static_cast<quint32>(180000 + (n * 7919) % 60000);
+        // 85..100 % of the nominal while the belt ran.
+        const double share = 0.85 + 0.15 * unit(m_profile.seed, static_cast<quint32>(n));
+        h.summKg = static_cast<quint32>(m_profile.nominal * 1000.0 * share * h.worked / 3600.0);
         h.counter = wrapped(endCounter);
         h.damaged = m_options.damagedHour && i == 2;
         endCounter -= h.summKg;
@@ -87,8 +142,10 @@ void SimDravelSlave::closeHour()
 SimDravelSlave::Live SimDravelSlave::live() const
 {
     Live v;
-    v.load = static_cast<float>(40.0 + 5.0 * std::sin(m_phase + address()));
-    v.speed = m_running ? static_cast<float>(1.6 + 0.05 * std::cos(m_phase * 0.5 + address())) : 0.0f;
+    // The load swings by a tenth around what gives the nominal at the belt's speed.
+    const double wave = m_phase * 60.0 / m_profile.periodS + m_profile.phase;
+    v.load = static_cast<float>(m_profile.nominal / (3.6 * m_profile.speed) * (1.0 + 0.1 * std::sin(wave)));
+    v.speed = m_running ? static_cast<float>(m_profile.speed + 0.05 * std::cos(wave * 0.5)) : 0.0f;
     v.productivity = v.load * v.speed * 3.6f;
     v.setpoint = m_setpoint;
     v.deviation = v.productivity - m_setpoint;
@@ -193,7 +250,7 @@ QModbusResponse SimDravelSlave::processPrivateRequest(const QModbusPdu &request)
         // A clock far off: the journal is laid out anew behind the new hour, as if the terminal had
         // always run on the right time.
         m_hourStart = onTheHour(set);
-        m_hourStartCounter = m_counter - m_hourStart.secsTo(set) * 60.0;
+        m_hourStartCounter = m_counter - m_hourStart.secsTo(set) * m_profile.nominal / 3.6;
         m_hourStopped = 0;
         fillHistory(m_hourStart.addSecs(-3600));
     }

@@ -41,6 +41,25 @@ public:
 
     SimDravelSlave(int address, const Options &options);
 
+    // Figures of a terminal of its own: nominal productivity, belt speed, the rhythm of its load, the
+    // hours it stood and its past production all follow from the line it is served on and its address,
+    // so that two terminals differ and every run of the same line looks the same. The line is named
+    // once, before the terminals are created (the TCP port or serial device as given on the command
+    // line).
+    static void setLineKey(const QString &key);
+    struct Profile
+    {
+        double nominal = 230; // t/h
+        double speed = 1.6;   // m/s
+        double periodS = 60;  // seconds of one load wave
+        double phase = 0;     // radians
+        int stopEvery = 4;    // one hour in this many stood 10 minutes
+        int stopOffset = 0;
+        quint32 seed = 0;
+    };
+    static Profile profileFor(const QString &lineKey, int address);
+    const Profile &profile() const { return m_profile; }
+
     void tick(qint64 elapsedMs) override;
     QDateTime terminalNow() const;
     const std::deque<Hour> &journal() const { return m_journal; }
@@ -76,6 +95,7 @@ private:
     void printLine(const QString &line) const;
 
     Options m_options;
+    Profile m_profile;
     qint64 m_offsetMs = 0;
     double m_phase = 0;
     double m_counter = 0; // kg, not yet wrapped

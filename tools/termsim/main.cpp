@@ -5,6 +5,7 @@
 #include "Dravel25Slave.h"
 #include "DravelUsdSlave.h"
 #include "SimControl.h"
+#include "SimDravelSlave.h"
 #include "SimFarm.h"
 #include "SimRtuLine.h"
 #include "SimTcpListener.h"
@@ -77,9 +78,22 @@ int main(int argc, char **argv)
     const QCommandLineOption noControlOpt(
         QStringLiteral("no-control"), QStringLiteral("Ignore standard input (by default commands are read "
                                                      "from it and its end stops the simulator)."));
+    const QCommandLineOption lineOpt(
+        QStringLiteral("line"),
+        QStringLiteral("Name of the line for the terminals' simulated figures (default: the --tcp port and "
+                       "--rtu device as given)."),
+        QStringLiteral("name"));
     parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, updateOpt, staticOpt, noControlOpt});
+    parser.addOption(lineOpt);
     parser.process(app);
 
+    // Each terminal's figures follow from its line as given here and its address.
+    QStringList line;
+    if (parser.isSet(tcpOpt))
+        line << QStringLiteral("tcp:") + parser.value(tcpOpt);
+    if (parser.isSet(rtuOpt))
+        line << QStringLiteral("rtu:") + parser.value(rtuOpt);
+    SimDravelSlave::setLineKey(parser.isSet(lineOpt) ? parser.value(lineOpt) : line.join(QLatin1Char(' ')));
     registerDravel25Slaves();
     registerDravelUsdSlaves();
     SimFarm farm(parser.value(updateOpt).toInt());
