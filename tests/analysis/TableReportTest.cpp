@@ -210,23 +210,23 @@ TEST_F(TableReport, PrintTableShowsItsPreviewWithTheFormEditorButton)
     arm.reset();
     EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("FastReports.ini"))));
 }
-} // namespace
 
-// The demo ships the built-in form as its table.fr3; QUARVEL_WRITE_DEMO=1 writes it anew.
-TEST(TableReportDemo, ShippedFormIsTheBuiltInOne)
+// The demo's own table form, when it ships one, prints the hour table through its "Cross1".
+TEST_F(TableReport, DemoFormPrintsTheTable)
 {
     const QString shipped =
         QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo/Project/Rpt/Sys/table.fr3"));
-    auto builtIn = TTableReport::DefaultTemplate();
-    if (qEnvironmentVariableIsSet("QUARVEL_WRITE_DEMO")) {
-        QDir().mkpath(QFileInfo(shipped).absolutePath());
-        ASSERT_EQ(builtIn->SaveToFile(shipped), QString());
-    }
-    QTemporaryDir dir;
-    ASSERT_EQ(builtIn->SaveToFile(dir.filePath(QStringLiteral("a.fr3"))), QString());
-    TRptReport loaded;
-    ASSERT_EQ(loaded.LoadFromFile(shipped), QString());
-    ASSERT_EQ(loaded.SaveToFile(dir.filePath(QStringLiteral("b.fr3"))), QString());
-    EXPECT_EQ(TestUtil::readFile(dir.filePath(QStringLiteral("a.fr3"))),
-              TestUtil::readFile(dir.filePath(QStringLiteral("b.fr3"))));
+    if (!QFileInfo::exists(shipped))
+        GTEST_SKIP() << "the demo has no table form; the built-in one is used";
+    TTableReport report;
+    ASSERT_EQ(report.LoadTemplate(shipped), QString());
+    report.Enterprise = plant.Title();
+    const TRptPrepared prepared = report.Build(&cols, plant.Sheduler());
+    ASSERT_FALSE(prepared.pages.empty());
+    const QStringList texts = RptTest::PageTexts(prepared.pages.at(0));
+    for (const QString &expected : {plant.Title(), QStringLiteral("20:00 - 21:00"), QStringLiteral("12,50"),
+                                    QStringLiteral("Итого"), QStringLiteral("16,75")})
+        EXPECT_TRUE(texts.contains(expected))
+            << expected.toStdString() << ": " << texts.join('|').toStdString();
 }
+} // namespace
