@@ -168,7 +168,7 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
     m_vHeader->setHighlightSections(false);
     m_defaultRowHeight = m_vHeader->defaultSectionSize();
     Grid->setColumnCount(1);
-    Grid->setRowCount(2 - 1);
+    Grid->setRowCount(1); // the total row; ShiftChanged adds the hours
     Grid->OnDrawCell = [this](QPainter &painter, int col, int row, const QRect &rect) {
         const bool selected =
             Grid->selectionModel() && Grid->selectionModel()->isSelected(Grid->model()->index(row, col));

@@ -57,7 +57,7 @@ public:
     int ColWidth(int col) const;
     int RowHeight(int row) const;
     int DefaultRowHeight() const;
-    // Rectangle of a cell in the grid's coordinates (the scroll area's viewport for body cells).
+    // Text of a cell of this table (see the static form below).
     QString CellText(int col, int row) const;
     // Text of cell (col, row) of a table of cols over the current item of sheduler: the labels, the
     // three header lines joined by line breaks, the hour values and the totals. Shared with the table
