@@ -1,11 +1,12 @@
 // Cost of the statistics saver against a bare insert, on every database at hand.
 //
 // Workload: one hour batch of 10 000 records, 64 conveyors back-filling about 157 hours each (new rows),
-// written by the saver's hour writer (count, then insert or update, per record, in one transaction)
-// through TDMDB::Execute; next to it, the same rows by a bare prepared INSERT in one transaction. The
-// same batch again over existing rows (a journal re-read: every record becomes an update); the batch
-// with the saver's time budget per tick (longest tick = longest time the GUI thread is held); and a
-// normal tick of 64 records (one hour of every conveyor).
+// written by the saver's worker (count, then insert or update, per record, one transaction per batch);
+// next to it, the same rows by a bare prepared INSERT in one transaction. The same batch again over
+// existing rows (a journal re-read: every record becomes an update); the back-fill with the saver's
+// time budget while the acquisition's 20 ms timer runs on the GUI thread (the longest gap between its
+// ticks is the longest time the GUI thread was held), also with PostgreSQL stopped and started again in
+// the middle; and a normal tick of 64 records (one hour of every conveyor).
 //
 // SQLite always (a temporary file); PostgreSQL and Firebird when QUARVEL_TEST_PG / QUARVEL_TEST_FB name
 // a server (scripts/test-services.sh starts private ones). Results: bench/db/README.md.
@@ -21,15 +22,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -189,6 +193,15 @@ public:
 
     void clearTable()
     {
+        {
+            // The connection may have died with a server restarted by the benchmark before.
+            QSqlQuery probe(m_db->Connection());
+            if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM HOURSTAT"))) {
+                m_db->Disconnect();
+                if (!m_db->ConnectOnce())
+                    fail(m_db->ConnectError());
+            }
+        }
         QSqlQuery q(m_db->Connection());
         exec(q, QStringLiteral("DELETE FROM HOURSTAT"));
         // Firebird collects the deleted versions on the next read of the table; that read is part of
@@ -196,8 +209,15 @@ public:
         exec(q, QStringLiteral("SELECT COUNT(*) FROM HOURSTAT"));
     }
 
-    // One saver tick over whatever is queued.
-    void saverTick() { m_saver->SaverTick(); }
+    // Saver ticks until the queue is empty, each waiting for its batch.
+    void saverTick()
+    {
+        do {
+            m_saver->SaverTick();
+            if (!m_saver->WaitIdle(600000))
+                fail(QStringLiteral("the saver's worker did not answer"));
+        } while (!TStatQueues::Hours().empty() && m_saver->RetryCountdown() == 0);
+    }
     TDataModuleSaver &saver() { return *m_saver; }
 
     void bareInsert(int count)
@@ -293,31 +313,88 @@ void saverOneHour(benchmark::State &state, BenchEnv *benv)
     env->clearTable();
     timeSaverTicks(state, *env, kConveyors);
 }
-// The same back-fill with the saver's default time budget per tick: the longest tick is the longest
-// time the GUI thread is held.
-void saverBudgeted(benchmark::State &state, BenchEnv *benv)
+// The GUI thread's side of a back-fill: the acquisition's 20 ms timer relays every tick to the saver
+// while the worker writes. The longest gap between two ticks, less the 20 ms period, is the longest
+// time the GUI thread was held; the longest saver tick is the saver's own share of it. With `outage`
+// the PostgreSQL test server is stopped for two seconds in the middle, pg_ctl running while the timer
+// goes on.
+struct Ticking
+{
+    double longestGapMs = 0;
+    double longestTickMs = 0;
+    int ticks = 0;
+};
+
+void runTicking(TDataModuleSaver &saver, const std::function<bool()> &done, int timeoutMs, Ticking &t)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(20);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        t.longestGapMs = std::max(t.longestGapMs, since.nsecsElapsed() / 1e6);
+        since.restart();
+        ++t.ticks;
+        QElapsedTimer own;
+        own.start();
+        saver.SaverTick();
+        t.longestTickMs = std::max(t.longestTickMs, own.nsecsElapsed() / 1e6);
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+}
+
+void control(TDataModuleSaver &saver, const char *verb, Ticking &t)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("QUARVEL_TEST_PG_CTL"), {QString::fromLatin1(verb)});
+    runTicking(
+        saver, [&p] { return p.state() == QProcess::NotRunning; }, 60000, t);
+}
+
+void guiStall(benchmark::State &state, BenchEnv *benv, bool outage)
 {
     BenchRun run(*benv);
     BenchRun *env = &run;
     env->saver().SetTickBudget(TDataModuleSaver::TickBudgetMs);
-    double longest = 0;
-    int ticks = 0;
+    Ticking t;
     for (auto _ : state) {
         state.PauseTiming();
         env->clearTable();
         fillQueue(kBatch);
         state.ResumeTiming();
-        while (!TStatQueues::Hours().empty()) {
-            QElapsedTimer t;
-            t.start();
-            env->saverTick();
-            longest = std::max(longest, t.nsecsElapsed() / 1e6);
-            ++ticks;
+        auto empty = [] { return TStatQueues::Hours().empty(); };
+        if (outage) {
+            runTicking(
+                env->saver(), [] { return TStatQueues::Hours().size() < kBatch; }, 60000, t);
+            control(env->saver(), "stop", t);
+            runTicking(
+                env->saver(), [] { return false; }, 2000, t);
+            control(env->saver(), "start", t);
         }
+        runTicking(env->saver(), empty, 300000, t);
+        if (!empty())
+            state.SkipWithError("the back-fill did not finish");
     }
-    state.counters["longest_tick_ms"] = longest;
-    state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
+    state.counters["longest_gap_ms"] = t.longestGapMs;
+    state.counters["longest_saver_tick_ms"] = t.longestTickMs;
+    state.counters["ticks"] = benchmark::Counter(t.ticks, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void backfillGuiStall(benchmark::State &state, BenchEnv *benv)
+{
+    guiStall(state, benv, false);
+}
+
+void outageGuiStall(benchmark::State &state, BenchEnv *benv)
+{
+    guiStall(state, benv, true);
 }
 } // namespace
 
@@ -358,10 +435,15 @@ int main(int argc, char **argv)
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((n + "/saver_10000_budgeted").c_str(), saverBudgeted, env)
+        benchmark::RegisterBenchmark((n + "/backfill_10000_gui_stall").c_str(), backfillGuiStall, env)
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        if (b.name == QLatin1String("PostgreSQL") && !qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG_CTL"))
+            benchmark::RegisterBenchmark((n + "/outage_10000_gui_stall").c_str(), outageGuiStall, env)
+                ->Iterations(2)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         benchmark::RegisterBenchmark((n + "/saver_tick_64").c_str(), saverOneHour, env)
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond)

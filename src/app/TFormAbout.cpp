@@ -1,5 +1,6 @@
 #include "TFormAbout.h"
 
+#include "SrTextCodec.h"
 #include "TFileVerInfo.h"
 
 #include <QCoreApplication>
@@ -119,10 +120,16 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     layout->addWidget(ButtonClose, 0, Qt::AlignRight);
 
     QFile licence(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("license.txt")));
-    if (licence.open(QIODevice::ReadOnly | QIODevice::Text))
-        MemoLic->setPlainText(QString::fromUtf8(licence.readAll()));
-    else
+    // Licence texts come from the same Windows installations as the configuration files: the same
+    // detection decides (a byte-order mark, else UTF-8 when valid, else Windows-1251).
+    if (licence.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = licence.readAll();
+        QString text = SrDecodeText(bytes, SrDetectTextEncoding(bytes));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        MemoLic->setPlainText(text);
+    } else {
         PageControl->setTabVisible(PageControl->indexOf(TabSheetLic), false);
+    }
 }
 
 bool TFormAbout::LicencePageVisible() const

@@ -20,6 +20,7 @@
 #include "TFormSrConfig.h"
 #include "TFrameChart.h"
 #include "TFrameTimeSelector.h"
+#include "TInstallSecrets.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
@@ -411,7 +412,10 @@ void TFormQuarvel::StartUp()
             plant->Sheduler()->AddDefault();
         plant->Sheduler()->SelectCurrent();
     }
-    // 10.
+    // 10. An installation keys file that was refused leaves its reason in the log before anyone
+    // logs in with the built-in values.
+    if (const QString notice = TInstallSecrets::Notice(); !notice.isEmpty())
+        AddLog(notice);
     LoginFromCommandLine(QCoreApplication::arguments().mid(1));
     // 11.
     m_tabs->LoadTabs();
@@ -491,16 +495,29 @@ void TFormQuarvel::TimerTick()
 void TFormQuarvel::ActivateSelf()
 {
     qInfo("UM_ACTIVATE: brought forward by another copy");
-    show();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Normal state, as the other copy's start promises: a maximised window comes back to its normal
+    // size too.
+    showNormal();
     raise();
     activateWindow();
 }
 
 void TFormQuarvel::QueryEndSession()
 {
-    // The desktop is ending: close without asking and without the close steps.
+    // The desktop is ending: close without asking and without the close steps, so the placement is
+    // not saved. Only what would be lost with the process is done here: acquisition stops so that no
+    // record is added behind the flush, the queued records get their one bounded attempt at the
+    // database, and the connection goes.
+    if (m_closeMode == cmShutdown)
+        return;
     m_closeMode = cmShutdown;
+    if (auto *monitor = TFormConvField::instance())
+        monitor->Field()->StopAcquisition();
+    if (auto *saver = TDataModuleSaver::instance())
+        saver->FinalFlush();
+    if (auto *db = TDMDB::instance())
+        if (db->Connected())
+            db->Disconnect();
     QCoreApplication::quit();
 }
 
@@ -534,7 +551,9 @@ void TFormQuarvel::customEvent(QEvent *event)
 
 bool TFormQuarvel::FormCloseQuery()
 {
-    if (m_closeMode == cmMinimize)
+    // At the end of the session the window is closed by the quitting application: its steps ran
+    // in QueryEndSession.
+    if (m_closeMode == cmMinimize || m_closeMode == cmShutdown)
         return true;
     if (m_closeMode == cmConfirm) {
         const auto answer =

@@ -29,6 +29,12 @@ TQuarvelModules::TQuarvelModules()
 
 TQuarvelModules::~TQuarvelModules()
 {
+    // Whatever the saver still holds is stored now or kept in its rejects file, whichever way the
+    // program ends (after an orderly close the queues are empty already); then the connection closes.
+    if (saver)
+        saver->FinalFlush();
+    if (db)
+        db->Disconnect();
     about.reset();
     srConfig.reset();
     selectClass.reset();

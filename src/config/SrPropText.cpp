@@ -87,7 +87,9 @@ bool SrStrToFloat(const QString &text, double *value, QChar sep)
         ascii.append(static_cast<char>(t[i++].unicode()));
         ++mantissaDigits;
     }
-    if (i < n && t[i] == sep) {
+    // Stored floats carry no digit grouping, so either separator can only be the decimal one: a file
+    // written under a desktop with the other separator reads the same.
+    if (i < n && (t[i] == sep || t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
         ascii.append('.');
         ++i;
         while (i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) {

@@ -6,8 +6,9 @@
 #include <QString>
 
 // Text form of configuration property values, shared by the XML and INI files and the editor.
-// Ordinals are decimal integers, floats use the decimal separator of the desktop's locale, strings are
-// verbatim, and a string named "password" is stored encrypted.
+// Ordinals are decimal integers, floats are written with the decimal separator of the desktop's locale
+// and read with either "." or ",", strings are verbatim, and a string named "password" is stored
+// encrypted.
 
 // The decimal separator of floats: the system locale's unless a test has set one.
 QChar SrDecimalSeparator();
@@ -18,8 +19,8 @@ void SrSetDecimalSeparatorForTests(QChar separator);
 // from 1E-4 up to 15 integer digits, scientific ("1,5E-7", "1E20") outside that.
 QString SrFloatToStr(double value, QChar separator);
 QString SrFloatToStr(double value);
-// Accepts [sign] digits [separator digits] [E [sign] digits] with blanks around; anything else, and
-// numbers that overflow, fail.
+// Accepts [sign] digits [separator digits] [E [sign] digits] with blanks around, where the separator
+// is the given one, "." or ","; anything else, and numbers that overflow, fail.
 bool SrStrToFloat(const QString &text, double *value, QChar separator);
 bool SrStrToFloat(const QString &text, double *value);
 // Decimal integer with optional sign and blanks around.

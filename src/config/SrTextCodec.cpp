@@ -110,14 +110,17 @@ QString SrDecodeText(const QByteArray &bytes, TTextEncoding encoding)
         return SrFromCp1251(bytes);
     case TTextEncoding::Utf8:
     case TTextEncoding::Utf8Bom: {
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The mark was taken off above; a second one belongs to the text and must stay, or the text
+        // would lose a character at every save and read.
+        QStringDecoder dec(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return dec.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
     }
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE: {
         QStringDecoder dec(encoding == TTextEncoding::Utf16LE ? QStringDecoder::Utf16LE
                                                               : QStringDecoder::Utf16BE,
-                           QStringDecoder::Flag::Stateless);
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const bool bom = bytes.startsWith(encoding == TTextEncoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF");
         return dec.decode(bom ? bytes.mid(2) : bytes);
     }

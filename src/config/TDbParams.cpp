@@ -32,7 +32,16 @@ const TPropList &TDbParams::staticProperties()
             .integer<P>("TryPause", fieldGet(&P::TryPause),
                         [](P &p, qint64 v) { p.TryPause = static_cast<int>(std::max<qint64>(0, v)); })
             .boolean<P>("ThreadedConnect", fieldGet(&P::ThreadedConnect),
-                        [](P &p, qint64 v) { p.ThreadedConnect = v != 0; });
+                        [](P &p, qint64 v) { p.ThreadedConnect = v != 0; })
+            .integer<P>(
+                "ConnectTimeout", fieldGet(&P::ConnectTimeout),
+                [](P &p, qint64 v) { p.ConnectTimeout = static_cast<int>(std::clamp<qint64>(v, 0, 3600)); })
+            .integer<P>(
+                "StatementTimeout", fieldGet(&P::StatementTimeout),
+                [](P &p, qint64 v) { p.StatementTimeout = static_cast<int>(std::clamp<qint64>(v, 0, 3600)); })
+            .integer<P>("LockTimeout", fieldGet(&P::LockTimeout), [](P &p, qint64 v) {
+                p.LockTimeout = static_cast<int>(std::clamp<qint64>(v, 0, 3600));
+            });
     return list;
 }
 
@@ -48,4 +57,7 @@ void TDbParams::Assign(const TDbParams &o)
     TryCount = o.TryCount;
     TryPause = o.TryPause;
     ThreadedConnect = o.ThreadedConnect;
+    ConnectTimeout = o.ConnectTimeout;
+    StatementTimeout = o.StatementTimeout;
+    LockTimeout = o.LockTimeout;
 }

@@ -14,6 +14,10 @@ public:
     int TryCount = 1;
     int TryPause = 5000; // ms
     bool ThreadedConnect = false;
+    // Limits of every database wait, in seconds; 0 leaves the driver's own (often none).
+    int ConnectTimeout = 15;   // establishing a connection
+    int StatementTimeout = 30; // one statement on the server
+    int LockTimeout = 10;      // waiting for a row or table another session holds
 
     void Assign(const TDbParams &other);
 };

@@ -2,25 +2,55 @@
 
 #include <QFile>
 #include <QHash>
+#include <QtGlobal>
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
-std::optional<QHash<QString, QString>> &cache()
+struct Secrets
 {
-    static std::optional<QHash<QString, QString>> values;
-    return values;
+    QHash<QString, QString> values;
+    QString notice;
+};
+
+std::optional<Secrets> &cache()
+{
+    static std::optional<Secrets> secrets;
+    return secrets;
 }
 
-QHash<QString, QString> readSecrets()
+// The file may grant full rights and read every stored password, so only root may have written it:
+// a file that another user owns or may change is the same as none.
+QString refusal(const QFile &file, const QString &path)
 {
-    QHash<QString, QString> out;
+    struct stat st = {};
+    if (::fstat(file.handle(), &st) != 0)
+        return QStringLiteral("Файл ключей установки %1 не прочитан и не учитывается").arg(path);
+    if (st.st_uid != 0)
+        return QStringLiteral("Файл ключей установки %1 не принадлежит root и не учитывается").arg(path);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("Файл ключей установки %1 доступен для записи группе или всем и не учитывается")
+            .arg(path);
+    return QString();
+}
+
+Secrets readSecrets()
+{
+    Secrets out;
     QString path = qEnvironmentVariable("QUARVEL_SECRETS_FILE");
     if (path.isEmpty())
         path = QStringLiteral("/etc/quarvel/secrets.ini");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return out;
+    out.notice = refusal(f, path);
+    if (!out.notice.isEmpty()) {
+        qWarning("%s", qPrintable(out.notice));
+        return out;
+    }
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
@@ -29,18 +59,30 @@ QHash<QString, QString> readSecrets()
         const int eq = line.indexOf('=');
         if (eq <= 0)
             continue;
-        out.insert(QString::fromUtf8(line.left(eq).trimmed()).toLower(), QString::fromUtf8(line.mid(eq + 1)));
+        out.values.insert(QString::fromUtf8(line.left(eq).trimmed()).toLower(),
+                          QString::fromUtf8(line.mid(eq + 1)));
     }
     return out;
+}
+
+const Secrets &secrets()
+{
+    if (!cache())
+        cache() = readSecrets();
+    return *cache();
 }
 } // namespace
 
 QString TInstallSecrets::value(const QString &name, const QString &fallback)
 {
-    if (!cache())
-        cache() = readSecrets();
-    const auto it = cache()->constFind(name.toLower());
-    return it == cache()->constEnd() ? fallback : it.value();
+    const auto &values = secrets().values;
+    const auto it = values.constFind(name.toLower());
+    return it == values.constEnd() ? fallback : it.value();
+}
+
+QString TInstallSecrets::Notice()
+{
+    return secrets().notice;
 }
 
 void TInstallSecrets::reload()

@@ -2,7 +2,6 @@
 
 #include "AddLog.h"
 #include "TConnectString.h"
-#include "TDataModuleSaver.h"
 #include "TDbError.h"
 #include "TFormDbConnect.h"
 #include "TMsgBox.h"
@@ -49,15 +48,14 @@ bool isOdbcString(const QList<TConnectString::Pair> &pairs)
     return false;
 }
 
-void configure(QSqlDatabase &db, const QString &host, const QString &database, const QString &user,
-               const QString &password, int port, const QString &options)
+void configure(QSqlDatabase &db, const TDMDB::ConnParams &p)
 {
-    db.setHostName(host);
-    db.setDatabaseName(database);
-    db.setUserName(user);
-    db.setPassword(password);
-    db.setPort(port);
-    db.setConnectOptions(options);
+    db.setHostName(p.host);
+    db.setDatabaseName(p.database);
+    db.setUserName(p.user);
+    db.setPassword(p.password);
+    db.setPort(p.port);
+    db.setConnectOptions(p.options);
 }
 } // namespace
 
@@ -69,8 +67,7 @@ TDMDB::TDMDB(QObject *parent) : QObject(parent), m_connectionName(nextConnection
     TimerIdle->setInterval(IdlePeriodMs);
     connect(TimerIdle, &QTimer::timeout, this, &TDMDB::TimerIdleTimer);
     TimerIdle->start();
-    // Once the message loop has ended no new connection sequence starts; the final flush of the saver
-    // still connects once by itself.
+    // Once the message loop has ended no new connection sequence starts.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TDMDB::SetTerminating);
     ApplyParams(TDbParams());
@@ -78,15 +75,12 @@ TDMDB::TDMDB(QObject *parent) : QObject(parent), m_connectionName(nextConnection
 
 TDMDB::~TDMDB()
 {
-    // Whatever the saver still holds is written now or kept in its rejects file, whichever way the
-    // program ends; after an orderly close the queues are already empty here.
-    if (auto *saver = TDataModuleSaver::instance())
-        saver->FinalFlush();
     m_terminating = true;
     if (m_worker) {
         {
             QMutexLocker lock(&m_stopLock);
             m_stopWorker = true;
+            m_stopProbe = true;
             m_stopWait.wakeAll();
         }
         m_worker->wait();
@@ -159,23 +153,20 @@ void TDMDB::ApplyParams(const TDbParams &params)
                          QStringLiteral(";DATABASE=") + c.database;
         }
     }
-    // A server that does not answer at all must not hold an attempt (and the GUI thread) for the minutes
-    // a TCP connect can take: the drivers that know a connect timeout get 15 s unless one was given.
-    const char *timeoutOption = c.driver == QLatin1String("QPSQL")    ? "connect_timeout"
-                                : c.driver == QLatin1String("QMYSQL") ? "MYSQL_OPT_CONNECT_TIMEOUT"
-                                : c.driver == QLatin1String("QODBC")  ? "SQL_ATTR_LOGIN_TIMEOUT"
-                                                                      : nullptr;
-    if (timeoutOption) {
-        bool given = false;
-        for (const QString &o : options)
-            given = given || o.section(QLatin1Char('='), 0, 0)
-                                     .trimmed()
-                                     .compare(QLatin1String(timeoutOption), Qt::CaseInsensitive) == 0;
-        if (!given)
-            options.append(QLatin1String(timeoutOption) + QStringLiteral("=") +
-                           QString::number(ConnectTimeoutSeconds));
-    }
-    c.options = options.join(QLatin1Char(';'));
+    c.limits.connectSeconds = params.ConnectTimeout;
+    c.limits.statementSeconds = params.StatementTimeout;
+    c.limits.lockSeconds = params.LockTimeout;
+    // A server that does not answer at all must not hold an attempt for the minutes a TCP connect
+    // can take, nor a statement or a lock wait for ever.
+    c.options = TDbSession::ConnectOptions(c.driver, options.join(QLatin1Char(';')), c.limits);
+    c.sqlServer = c.provider.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0;
+    // A site that named its server but forgot the provider would otherwise look for its figures on
+    // the server while they quietly go to the embedded file.
+    if (c.driver == QLatin1String("QSQLITE") && c.provider.isEmpty() && !c.host.trimmed().isEmpty())
+        AddLog(
+            QStringLiteral("Тип сервера базы данных не задан: статистика сохраняется во встроенной базе ") +
+            c.database + QStringLiteral(", сервер ") + TConnectString::MaskPasswords(c.host) +
+            QStringLiteral(" не используется"));
     m_conn = c;
     m_tryCount = params.TryCount;
     m_tryPause = params.TryPause;
@@ -312,13 +303,13 @@ void TDMDB::StartWorker()
                 return;
             }
         }
-        m_workerError = ProbeConnect(params);
+        m_workerError = ProbeConnect(params, &m_stopProbe);
     });
     connect(m_worker.get(), &QThread::finished, this, &TDMDB::ConnectDone, Qt::QueuedConnection);
     m_worker->start();
 }
 
-QString TDMDB::ProbeConnect(const ConnParams &params)
+QString TDMDB::ProbeConnect(const ConnParams &params, const std::atomic<bool> *stop)
 {
     if (params.driver.isEmpty())
         return QStringLiteral("Неизвестный провайдер базы данных \"") + params.provider + QLatin1Char('"');
@@ -326,9 +317,11 @@ QString TDMDB::ProbeConnect(const ConnParams &params)
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(params.driver, name);
-        configure(db, params.host, params.database, params.user, params.password, params.port,
-                  params.options);
-        if (!db.open()) {
+        configure(db, params);
+        if (params.driver == QLatin1String("QIBASE") &&
+            !TDbSession::ServerReachable(params.driver, params.host, params.database, params.port,
+                                         params.limits.connectSeconds * 1000, stop, &error)) {
+        } else if (!db.open()) {
             error = TDbError::describe(db.lastError());
             if (error.isEmpty())
                 error = kConnectFailed;
@@ -350,7 +343,7 @@ void TDMDB::PrepareConnection()
         m_openedDriver = m_conn.driver;
     }
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    configure(db, m_conn.host, m_conn.database, m_conn.user, m_conn.password, m_conn.port, m_conn.options);
+    configure(db, m_conn);
 }
 
 bool TDMDB::OpenConnection()
@@ -364,13 +357,21 @@ bool TDMDB::OpenConnection()
         return true;
     PrepareConnection();
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    // Qt's Firebird driver has no connect time-out: a host that drops packets is found out here within
+    // the configured one instead of the operating system's minutes.
+    if (m_conn.driver == QLatin1String("QIBASE") &&
+        !TDbSession::ServerReachable(m_conn.driver, m_conn.host, m_conn.database, m_conn.port,
+                                     m_conn.limits.connectSeconds * 1000, nullptr, &m_connectError))
+        return false;
     if (!db.open()) {
         m_connectError = TDbError::describe(db.lastError());
         return false;
     }
-    if (IsEmbedded()) {
+    {
         try {
-            TStatSchema::EnsureEmbeddedTables(db);
+            TDbSession::ApplySessionLimits(db, m_conn.limits, m_conn.sqlServer);
+            if (IsEmbedded())
+                TStatSchema::EnsureEmbeddedTables(db);
         } catch (const std::exception &e) {
             m_connectError = QString::fromUtf8(e.what());
             db.close();

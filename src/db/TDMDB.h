@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDbParams.h"
+#include "TDbSession.h"
 #include "TProcessModule.h"
 
 #include <QMutex>
@@ -8,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -48,11 +50,21 @@ public:
         QString options;       // further ConnectString pairs, as driver connect options
         QString shownDatabase; // the database as the log line names it
         int port = -1;
+        TDbSession::Limits limits;
+        bool sqlServer = false; // SQL Server through ODBC
+
+        bool operator==(const ConnParams &o) const
+        {
+            return provider == o.provider && driver == o.driver && host == o.host && database == o.database &&
+                   user == o.user && password == o.password && options == o.options && port == o.port &&
+                   limits.connectSeconds == o.limits.connectSeconds &&
+                   limits.statementSeconds == o.limits.statementSeconds &&
+                   limits.lockSeconds == o.limits.lockSeconds;
+        }
     };
 
     static constexpr int IdleTimeoutTicks = 400; // IdleCount after Execute; closes at 1 (399 s)
     static constexpr int IdlePeriodMs = 1000;
-    static constexpr int ConnectTimeoutSeconds = 15;
 
     explicit TDMDB(QObject *parent = nullptr);
     ~TDMDB() override;
@@ -74,8 +86,8 @@ public:
     void Disconnect();
     void TimerIdleTimer();
 
-    // One connection attempt at once, without pauses, dialog or pending action (the final flush at
-    // shutdown). True when the connection is open afterwards.
+    // One connection attempt at once, without pauses, dialog or pending action. True when the
+    // connection is open afterwards.
     bool ConnectOnce();
     // No connection sequence starts any more (the program ends).
     void SetTerminating() { m_terminating = true; }
@@ -115,7 +127,7 @@ private:
     bool ApplicationTerminating() const;
     void PauseBeforeRetry();
     void StartWorker();
-    static QString ProbeConnect(const ConnParams &params);
+    static QString ProbeConnect(const ConnParams &params, const std::atomic<bool> *stop);
 
     TDbParams m_params;
     ConnParams m_conn;
@@ -142,4 +154,5 @@ private:
     QMutex m_stopLock;
     QWaitCondition m_stopWait;
     bool m_stopWorker = false;
+    std::atomic<bool> m_stopProbe{false}; // ends a Firebird reachability check at destruction
 };

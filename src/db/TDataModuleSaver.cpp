@@ -5,19 +5,56 @@
 #include "TDMDB.h"
 #include "TDbError.h"
 #include "THourRow.h"
-#include "TSqlDialect.h"
+#include "TSaverWorker.h"
 #include "TStatRejects.h"
-#include "TStatSchema.h"
 #include "TWinMessage.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QThread>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
+const THourStat &valuesOf(const TConvHourStat &r)
+{
+    return r.Stat;
+}
+
+const TConvMinuteStat &valuesOf(const TConvMinuteStat &r)
+{
+    return r;
+}
+
+// Records that cannot be stored as they are leave the queue for the rejects file before a batch starts;
+// one that cannot even be set aside stays and fails the batch, so that nothing is written wrongly or lost.
+// Only the head that the next batch takes is looked at: a long queue is not walked on every tick.
+template<class Queue>
+void setAsideUnstorable(Queue &queue, std::size_t limit = std::numeric_limits<std::size_t>::max())
+{
+    std::size_t checked = 0;
+    for (auto it = queue.begin(); it != queue.end() && checked < limit; ++checked) {
+        const QString reason = THourRow::Unstorable(valuesOf(*it));
+        if (reason.isEmpty()) {
+            ++it;
+            continue;
+        }
+        if (!TStatRejects::Append(*it, reason))
+            throw TDbError(QStringLiteral("Не удалось записать файл ") + TStatRejects::FilePath());
+        AddLog(QStringLiteral("Запись не сохранена (") + reason + QStringLiteral("), см. ") +
+               TStatRejects::FilePath());
+        it = queue.erase(it);
+    }
+}
+
+template<class Queue> auto headOf(const Queue &queue, std::size_t limit)
+{
+    const std::size_t n = std::min(queue.size(), limit);
+    return std::vector<typename Queue::value_type>(queue.begin(),
+                                                   queue.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 QByteArray keyOf(const TConvHourStat &r)
 {
     QByteArray key(reinterpret_cast<const char *>(&r.ConvId), sizeof r.ConvId);
@@ -41,112 +78,83 @@ QByteArray keyOf(const TConvMinuteStat &r)
     return key;
 }
 
-void prepare(QSqlQuery &q, const QString &sql)
+template<class Records>
+std::vector<char> retriedFlags(const Records &records, const QSet<QByteArray> &retried)
 {
-    TDbError::check(q.prepare(sql), q);
+    std::vector<char> flags;
+    if (retried.isEmpty())
+        return flags;
+    flags.reserve(records.size());
+    for (const auto &r : records)
+        flags.push_back(retried.contains(keyOf(r)) ? 1 : 0);
+    return flags;
 }
 
-void prepare(QSqlQuery &q, const char *sql)
+template<class Queue> void forgetHead(const Queue &queue, std::size_t n, QSet<QByteArray> &retried)
 {
-    prepare(q, QString::fromLatin1(sql));
+    for (std::size_t i = 0; i < n && i < queue.size() && !retried.isEmpty(); ++i)
+        retried.remove(keyOf(queue[i]));
 }
 
-void exec(QSqlQuery &q)
+template<class Queue> void dropHead(Queue &queue, std::size_t n)
 {
-    TDbError::check(q.exec(), q);
-}
-
-void beginTransaction(QSqlDatabase &c)
-{
-    if (!c.transaction())
-        throw TDbError(TDbError::describe(c.lastError()));
-}
-
-void commitTransaction(QSqlDatabase &c)
-{
-    if (!c.commit())
-        throw TDbError(TDbError::describe(c.lastError()));
-}
-
-quint64 keyOf(int ymdh, int convId)
-{
-    return (static_cast<quint64>(static_cast<quint32>(ymdh)) << 32) | static_cast<quint32>(convId);
-}
-
-// How many rows each key of the queue has already, by (YMDH, CONV_ID): one query per HourCountHours
-// distinct hours rather than one per record, which halves the round trips to a server.
-QHash<quint64, qint64> countStoredRows(QSqlDatabase &c, const std::deque<TConvHourStat> &queue)
-{
-    QList<int> hours;
-    {
-        QSet<int> seen;
-        for (const TConvHourStat &r : queue) {
-            const int ymdh = THourRow::Ymdh(r.Stat);
-            if (!seen.contains(ymdh)) {
-                seen.insert(ymdh);
-                hours.append(ymdh);
-            }
-        }
-    }
-    QHash<quint64, qint64> stored;
-    QSqlQuery q(c);
-    q.setForwardOnly(true);
-    prepare(q, TStatSchema::HourCountKeys());
-    for (qsizetype first = 0; first < hours.size(); first += TStatSchema::HourCountHours) {
-        for (int i = 0; i < TStatSchema::HourCountHours; ++i) {
-            // A short last group repeats its last hour in the free places.
-            const qsizetype at = std::min<qsizetype>(first + i, hours.size() - 1);
-            q.bindValue(QStringLiteral(":Y%1").arg(i), hours[at]);
-        }
-        exec(q);
-        while (q.next())
-            stored.insert(keyOf(q.value(0).toInt(), q.value(1).toInt()), q.value(2).toLongLong());
-        q.finish();
-    }
-    return stored;
-}
-
-const THourStat &valuesOf(const TConvHourStat &r)
-{
-    return r.Stat;
-}
-
-const TConvMinuteStat &valuesOf(const TConvMinuteStat &r)
-{
-    return r;
-}
-
-// Records that cannot be stored as they are leave the queue for the rejects file before a batch starts;
-// one that cannot even be set aside stays and fails the batch, so that nothing is written wrongly or lost.
-template<class Queue> void setAsideUnstorable(Queue &queue)
-{
-    for (auto it = queue.begin(); it != queue.end();) {
-        const QString reason = THourRow::Unstorable(valuesOf(*it));
-        if (reason.isEmpty()) {
-            ++it;
-            continue;
-        }
-        if (!TStatRejects::Append(*it, reason))
-            throw TDbError(QStringLiteral("Не удалось записать файл ") + TStatRejects::FilePath());
-        AddLog(QStringLiteral("Запись не сохранена (") + reason + QStringLiteral("), см. ") +
-               TStatRejects::FilePath());
-        it = queue.erase(it);
-    }
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(std::min(n, queue.size())));
 }
 } // namespace
 
 TDataModuleSaver::TDataModuleSaver(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModuleSaver"));
+    qRegisterMetaType<TSaverOutcome>();
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("SaverThread"));
+    m_worker = std::make_unique<TSaverWorker>();
+    m_worker->moveToThread(m_thread.get());
+    connect(m_worker.get(), &TSaverWorker::Log, this, [](const QString &text) { AddLog(text); });
+    connect(m_worker.get(), &TSaverWorker::Finished, this, &TDataModuleSaver::JobFinished);
+    m_thread->start();
 }
 
-TDataModuleSaver::~TDataModuleSaver() = default;
+TDataModuleSaver::~TDataModuleSaver()
+{
+    // After the final flush the worker gets what is left of its deadline and a moment to close; one
+    // the flush gave up on is stuck in the driver and gets no more than that moment.
+    const qint64 moment = m_abandoned ? 50 : 200;
+    StopWorker(m_flushed ? QDeadlineTimer(std::max<qint64>(moment, m_flushDeadline.remainingTime()))
+                         : QDeadlineTimer(FinalFlushMs));
+}
+
+void TDataModuleSaver::StopWorker(const QDeadlineTimer &deadline)
+{
+    if (!m_thread)
+        return;
+    TSaverWorker *worker = m_worker.get();
+    worker->RequestStop();
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->Shutdown();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (m_thread->wait(deadline)) {
+        m_worker.reset();
+        m_thread.reset();
+        return;
+    }
+    // The worker is held inside the driver by a server that does not answer, beyond every limit the
+    // driver offers. The process is ending: it is left to end with it rather than hold the exit.
+    AddLog(QStringLiteral("Запись в базу данных не завершилась до выхода из программы"));
+    (void)m_worker.release();
+    (void)m_thread.release();
+}
 
 void TDataModuleSaver::InstallHooks()
 {
     // The hooks only queue; the saver's tick does the writing.
     TStatQueues::SetHourSink([](const TConvHourStat &r) { TStatQueues::Hours().push_back(r); });
     TStatQueues::SetMinuteSink([](const TConvMinuteStat &r) { TStatQueues::Minutes().push_back(r); });
+    RetryRejects();
 }
 
 void TDataModuleSaver::customEvent(QEvent *event)
@@ -160,21 +168,59 @@ void TDataModuleSaver::customEvent(QEvent *event)
     QObject::customEvent(event);
 }
 
+void TDataModuleSaver::RetryRejects()
+{
+    if (m_inFlight)
+        return;
+    m_rejectsRetried.start();
+    const int lines = TStatRejects::Count();
+    if (lines == 0)
+        return;
+    AddLog(QStringLiteral("Отложенных записей в файле ") + TStatRejects::FilePath() +
+           QStringLiteral(" - %1").arg(lines));
+    std::vector<TConvHourStat> hours;
+    std::vector<TConvMinuteStat> minutes;
+    if (!TStatRejects::TakeAll(hours, minutes)) {
+        AddLog(QStringLiteral("Не удалось записать файл ") + TStatRejects::FilePath());
+        return;
+    }
+    auto &hq = TStatQueues::Hours();
+    auto &mq = TStatQueues::Minutes();
+    hq.insert(hq.end(), hours.begin(), hours.end());
+    mq.insert(mq.end(), minutes.begin(), minutes.end());
+    for (const TConvHourStat &r : hours)
+        m_retried.insert(keyOf(r));
+    for (const TConvMinuteStat &r : minutes)
+        m_retried.insert(keyOf(r));
+    if (!hours.empty() || !minutes.empty())
+        AddLog(QStringLiteral("Отложенные записи поставлены в очередь - %1")
+                   .arg(static_cast<qint64>(hours.size() + minutes.size())));
+}
+
 void TDataModuleSaver::SaverTick()
 {
     if (m_busy)
         return;
     m_busy = true;
     try {
-        TDMDB *db = TDMDB::instance();
-        if (m_retryCountdown > 0) {
+        if (m_inFlight || m_abandoned) {
+            // The batch before is still with the worker.
+        } else if (m_retryCountdown > 0) {
             --m_retryCountdown;
-        } else if (db) {
-            auto failed = [this](TDMDB &) { m_retryCountdown = RetryTicks; };
-            if (!TStatQueues::Hours().empty())
-                db->Execute(false, failed, [this](TDMDB &d) { WriteHours(d); });
-            else if (!TStatQueues::Minutes().empty())
-                db->Execute(false, failed, [this](TDMDB &d) { WriteMinutes(d); });
+        } else if (TDMDB::instance()) {
+            if (m_rejectsRetried.isValid() && m_rejectsRetried.elapsed() >= RejectsRetryMs)
+                RetryRejects();
+            auto &hours = TStatQueues::Hours();
+            auto &minutes = TStatQueues::Minutes();
+            if (!hours.empty()) {
+                setAsideUnstorable(hours, MaxBatchRecords);
+                if (!hours.empty())
+                    StartJob(true, false, false, QDeadlineTimer());
+            } else if (!minutes.empty()) {
+                setAsideUnstorable(minutes, MaxBatchRecords);
+                if (!minutes.empty())
+                    StartJob(false, true, false, QDeadlineTimer());
+            }
         }
     } catch (const std::exception &e) {
         AddLog(QString::fromUtf8(e.what()));
@@ -182,173 +228,77 @@ void TDataModuleSaver::SaverTick()
     m_busy = false;
 }
 
-namespace {
-QDeadlineTimer tickDeadline(int budgetMs)
+void TDataModuleSaver::StartJob(bool hours, bool minutes, bool final, const QDeadlineTimer &deadline)
 {
-    return budgetMs > 0 ? QDeadlineTimer(budgetMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    TDMDB *db = TDMDB::instance();
+    if (!db || !m_worker)
+        return;
+    TSaverJob job;
+    const std::size_t limit = final ? std::numeric_limits<std::size_t>::max() : std::size_t(MaxBatchRecords);
+    if (hours)
+        job.hours = headOf(TStatQueues::Hours(), limit);
+    if (minutes)
+        job.minutes = headOf(TStatQueues::Minutes(), limit);
+    if (!final)
+        job.retried = hours ? retriedFlags(job.hours, m_retried) : retriedFlags(job.minutes, m_retried);
+    job.params = db->ResolvedParams();
+    job.connectionText = db->ConnectionText();
+    job.tryCount = db->TryCount();
+    job.tryPause = db->TryPause();
+    job.minuteAge = m_minuteAge;
+    job.now = TClock::now();
+    job.budgetMs = m_tickBudgetMs;
+    job.final = final;
+    job.deadline = deadline;
+    job.transactions = m_transactions;
+    m_inFlight = true;
+    TSaverWorker *worker = m_worker.get();
+    QMetaObject::invokeMethod(
+        worker, [worker, job = std::move(job)] { worker->Run(job); }, Qt::QueuedConnection);
 }
-} // namespace
 
-void TDataModuleSaver::WriteHours(TDMDB &db)
+void TDataModuleSaver::JobFinished(const TSaverOutcome &outcome)
 {
-    const int written = WriteHourBatch(db, tickDeadline(m_tickBudgetMs), false);
-    AddLog(QStringLiteral("Сохранено часовых записей - %1").arg(written));
-    PostRefresh();
-}
-
-void TDataModuleSaver::WriteMinutes(TDMDB &db)
-{
-    WriteMinuteBatch(db, tickDeadline(m_tickBudgetMs), false);
-}
-
-int TDataModuleSaver::WriteHourBatch(TDMDB &db, const QDeadlineTimer &deadline, bool final)
-{
-    auto &queue = TStatQueues::Hours();
-    setAsideUnstorable(queue);
-    QSqlDatabase c = db.Connection();
-    const QString driver = db.DriverName();
-    int written = 0;
-    while (!queue.empty() && !(final && deadline.hasExpired())) {
-        std::size_t n = 0;
-        bool inRecord = false;
-        beginTransaction(c);
-        try {
-            {
-                QHash<quint64, qint64> stored = countStoredRows(c, queue);
-                QSqlQuery insert(c), update(c), remove(c);
-                prepare(insert, TStatSchema::HourInsert);
-                prepare(update, TStatSchema::HourUpdate);
-                prepare(remove, TStatSchema::HourDelete);
-                for (; n < queue.size(); ++n) {
-                    if (n > 0 && deadline.hasExpired())
-                        break;
-                    inRecord = true;
-                    const TConvHourStat &r = queue[n];
-                    const THourStat &s = r.Stat;
-                    const int ymdh = THourRow::Ymdh(s);
-                    qint64 &rows = stored[keyOf(ymdh, r.ConvId)];
-                    if (rows > 1) {
-                        // Duplicates of one key are reduced to the one row written now.
-                        remove.bindValue(QStringLiteral(":YMDH"), ymdh);
-                        remove.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
-                        exec(remove);
-                        rows = 0;
-                    }
-                    QSqlQuery &q = rows == 1 ? update : insert;
-                    q.bindValue(QStringLiteral(":DT"),
-                                TSqlDialect::DateTimeParam(driver, THourRow::Date(s), THourRow::Time(s)));
-                    q.bindValue(QStringLiteral(":YMDH"), ymdh);
-                    q.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
-                    q.bindValue(QStringLiteral(":SUMM"), s.Summ);
-                    q.bindValue(QStringLiteral(":FCOUNTER"), static_cast<qint64>(s.FCounter));
-                    q.bindValue(QStringLiteral(":WORKED"), static_cast<int>(s.Worked));
-                    q.bindValue(QStringLiteral(":STOPPED"), static_cast<int>(s.Stopped));
-                    q.bindValue(QStringLiteral(":CHECKSUM"), THourRow::ChecksumColumn(s));
-                    exec(q);
-                    rows = 1; // the same hour may come again later in the batch (a journal re-read)
-                    inRecord = false;
-                }
-            }
-            commitTransaction(c);
-        } catch (const std::exception &e) {
-            c.rollback();
-            if (!inRecord || !SetAside(db, m_hourFailure, queue[n], TStatSchema::HourProbe,
-                                       QString::fromUtf8(e.what()), final))
-                throw;
-            queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(n));
-            continue; // the batch again, without the record set aside
-        }
-        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
-        written += static_cast<int>(n);
-        m_hourFailure = FailureMemo();
-        break;
+    if (m_abandoned)
+        return;
+    m_inFlight = false;
+    forgetHead(TStatQueues::Hours(), outcome.hoursConsumed, m_retried);
+    forgetHead(TStatQueues::Minutes(), outcome.minutesConsumed, m_retried);
+    dropHead(TStatQueues::Hours(), outcome.hoursConsumed);
+    dropHead(TStatQueues::Minutes(), outcome.minutesConsumed);
+    if (outcome.failed)
+        m_retryCountdown = RetryTicks;
+    if (outcome.hourBatchDone)
+        m_refreshDue = true;
+    // Once when a back-fill is through, and at most once a second while it runs.
+    if (m_refreshDue && (TStatQueues::Hours().empty() || !m_lastRefresh.isValid() ||
+                         m_lastRefresh.elapsed() >= RefreshPeriodMs)) {
+        m_refreshDue = false;
+        m_lastRefresh.start();
+        PostRefresh();
     }
-    return written;
 }
 
-int TDataModuleSaver::WriteMinuteBatch(TDMDB &db, const QDeadlineTimer &deadline, bool final)
+bool TDataModuleSaver::WaitIdle(const QDeadlineTimer &deadline)
 {
-    auto &queue = TStatQueues::Minutes();
-    setAsideUnstorable(queue);
-    QSqlDatabase c = db.Connection();
-    const QString driver = db.DriverName();
-    int written = 0;
-    while (!queue.empty() && !(final && deadline.hasExpired())) {
-        std::size_t n = 0;
-        bool inRecord = false;
-        beginTransaction(c);
-        try {
-            {
-                // Old minute rows go first, at the start of every minute batch.
-                const QDateTime now = TClock::now();
-                QSqlQuery remove(c);
-                prepare(remove, TStatSchema::MinuteDelete);
-                remove.bindValue(
-                    QStringLiteral(":DT"),
-                    TSqlDialect::DateTimeParam(driver, now.date().addDays(-m_minuteAge), now.time()));
-                exec(remove);
-                QSqlQuery insert(c);
-                prepare(insert, TStatSchema::MinuteInsert);
-                for (; n < queue.size(); ++n) {
-                    if (n > 0 && deadline.hasExpired())
-                        break;
-                    inRecord = true;
-                    const TConvMinuteStat &r = queue[n];
-                    insert.bindValue(QStringLiteral(":DT"),
-                                     TSqlDialect::DateTimeParam(driver, QDate(r.Year, r.Month, r.Day),
-                                                                QTime(r.Hour, r.Minute, 0, 0)));
-                    insert.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
-                    insert.bindValue(QStringLiteral(":PROD"), r.Prod);
-                    insert.bindValue(QStringLiteral(":SPAN"), r.Span);
-                    exec(insert);
-                    inRecord = false;
-                }
-            }
-            commitTransaction(c);
-        } catch (const std::exception &e) {
-            c.rollback();
-            if (!inRecord || !SetAside(db, m_minuteFailure, queue[n], TStatSchema::MinuteProbe,
-                                       QString::fromUtf8(e.what()), final))
-                throw;
-            queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(n));
-            continue;
-        }
-        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
-        written += static_cast<int>(n);
-        m_minuteFailure = FailureMemo();
-        break;
-    }
-    return written;
-}
-
-template<class Record>
-bool TDataModuleSaver::SetAside(TDMDB &db, FailureMemo &memo, const Record &record, const char *probe,
-                                const QString &error, bool final)
-{
-    const QByteArray key = keyOf(record);
-    if (memo.record == key) {
-        ++memo.count;
-    } else {
-        memo.record = key;
-        memo.count = 1;
-    }
-    // The first failure may be the connection's: TDMDB reconnects and the batch runs again. A record
-    // that fails once more is at fault itself if the table still takes statements on this connection.
-    if (memo.count < 2 && !final)
-        return false;
-    {
-        QSqlQuery q(db.Connection());
-        if (!q.exec(QString::fromLatin1(probe)))
+    for (;;) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!m_inFlight)
+            return true;
+        if (deadline.hasExpired())
             return false;
+        QThread::msleep(2);
     }
-    if (!TStatRejects::Append(record, error)) {
-        AddLog(QStringLiteral("Не удалось записать файл ") + TStatRejects::FilePath());
-        return false;
-    }
-    AddLog(QStringLiteral("Запись не сохранена (") + error + QStringLiteral("), см. ") +
-           TStatRejects::FilePath());
-    memo = FailureMemo();
-    return true;
+}
+
+bool TDataModuleSaver::WaitIdle(int ms)
+{
+    return WaitIdle(QDeadlineTimer(ms));
+}
+
+bool TDataModuleSaver::WorkerConnected() const
+{
+    return m_worker && m_worker->IsConnected();
 }
 
 void TDataModuleSaver::PostRefresh()
@@ -368,26 +318,32 @@ void TDataModuleSaver::FinalFlush(int budgetMs)
 {
     auto &hours = TStatQueues::Hours();
     auto &minutes = TStatQueues::Minutes();
-    if (hours.empty() && minutes.empty())
+    if (m_abandoned) {
+        // A flush before gave up on the worker; it is not waited for again.
+        SpillToRejects();
         return;
+    }
     const QDeadlineTimer deadline(budgetMs);
-    TDMDB *db = TDMDB::instance();
-    if (db && db->ConnectOnce()) {
-        if (!hours.empty()) {
-            try {
-                const int written = WriteHourBatch(*db, deadline, true);
-                AddLog(QStringLiteral("Сохранено часовых записей - %1").arg(written));
-            } catch (const std::exception &e) {
-                AddLog(QString::fromUtf8(e.what()));
-            }
+    m_flushed = true;
+    m_flushDeadline = deadline;
+    if (m_inFlight)
+        WaitIdle(deadline);
+    if (!m_inFlight && !m_abandoned && (!hours.empty() || !minutes.empty()) && TDMDB::instance()) {
+        try {
+            setAsideUnstorable(hours);
+            setAsideUnstorable(minutes);
+        } catch (const std::exception &e) {
+            AddLog(QString::fromUtf8(e.what()));
         }
-        if (!minutes.empty() && !deadline.hasExpired()) {
-            try {
-                WriteMinuteBatch(*db, deadline, true);
-            } catch (const std::exception &e) {
-                AddLog(QString::fromUtf8(e.what()));
-            }
-        }
+        StartJob(!hours.empty(), !minutes.empty(), true, deadline);
+        WaitIdle(deadline);
+    }
+    if (m_inFlight) {
+        // Whatever the batch in flight still stores is also kept in the rejects file; writing it again
+        // later leaves the stored rows as they are.
+        m_abandoned = true;
+        if (m_worker)
+            m_worker->RequestStop();
     }
     SpillToRejects();
 }

@@ -4,23 +4,31 @@
 #include "TStatQueues.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
-#include <optional>
+#include <memory>
 
-class TDMDB;
+class QThread;
+class TSaverWorker;
+struct TSaverOutcome;
 
 // Statistics saver: drains the two process-wide record queues into HOURSTAT and MINUTESTAT. Its
-// message window hears the WM_TIMER the main window relays once per processing cycle; each tick writes
-// one batch through TDMDB::Execute (non-interactive): the whole hour queue when it holds anything,
-// else the whole minute queue. A batch is one transaction, and records leave their queue only after
-// it committed, so a failed batch keeps every record queued. After a failed connection the saver
-// waits ten ticks before it tries again.
+// message window hears the WM_TIMER the main window relays once per processing cycle; each tick hands
+// one batch to the saver's worker thread: the head of the hour queue when it holds anything, else the
+// head of the minute queue. The worker writes it on a connection of its own (TSaverWorker) with the
+// database module's parameters, one transaction per batch, and reports back which records left the
+// queue; records leave their queue only then, so a failed batch keeps every record queued. While a
+// batch is on its way the ticks do nothing; after a failed connection the saver waits ten ticks
+// before it tries again. The GUI thread never waits for the database, except in FinalFlush, which
+// waits at most its deadline.
 //
-// A tick stops taking further records of its batch once TickBudgetMs have passed and commits what it
-// wrote; the rest follows on the next ticks (hours still before minutes). A back-fill of thousands of
-// journal hours would otherwise hold the GUI thread, and with it acquisition, for seconds.
+// A batch stops taking further records once TickBudgetMs have passed and commits what it wrote; the
+// rest follows with the next batches (hours still before minutes). UM_REFRESH goes to the main window
+// when hour rows were stored and the hour queue is empty, and at most once a second while a back-fill
+// runs.
 class TDataModuleSaver : public QObject, public TProcessModule<TDataModuleSaver>
 {
     Q_OBJECT
@@ -28,6 +36,9 @@ public:
     static constexpr int RetryTicks = 10;
     static constexpr int FinalFlushMs = 5000;
     static constexpr int TickBudgetMs = 500;
+    static constexpr int MaxBatchRecords = 5000;
+    static constexpr int RefreshPeriodMs = 1000;
+    static constexpr qint64 RejectsRetryMs = 3600 * 1000;
 
     explicit TDataModuleSaver(QObject *parent = nullptr);
     ~TDataModuleSaver() override;
@@ -35,55 +46,61 @@ public:
     QObject *MessageWindow() { return this; }
     void SetMinuteAge(int days) { m_minuteAge = days; }
     int MinuteAge() const { return m_minuteAge; }
-    // Makes this saver the receiver of the conveyors' completed hour and minute records.
+    // Makes this saver the receiver of the conveyors' completed hour and minute records, and queues
+    // again what an earlier run had to set aside.
     void InstallHooks();
     int TicksReceived() const { return m_ticks; }
 
     // The WM_TIMER handler.
     void SaverTick();
-    // One bounded attempt, at shutdown, to store what is still queued (connecting once when needed);
-    // records it could not store go to the rejects file rather than vanish with the process.
+    // At shutdown: one bounded attempt to store what is still queued (connecting once when needed),
+    // on the worker; records it could not store within budgetMs go to the rejects file rather than
+    // vanish with the process. Returns within budgetMs (and a little) whatever the server does.
     void FinalFlush(int budgetMs = FinalFlushMs);
-
-    // The writers, as actions of TDMDB::Execute. Throw on a failure that is not one record's own.
-    void WriteHours(TDMDB &db);
-    void WriteMinutes(TDMDB &db);
+    // Records of the rejects file go back into the queues (at start and every hour).
+    void RetryRejects();
 
     // Receiver of UM_REFRESH after hour rows were stored; by default the main window.
     void SetRefreshWindow(QObject *window) { m_refreshWindow = window; }
     // 0: every batch takes its whole queue at once.
     void SetTickBudget(int ms) { m_tickBudgetMs = ms; }
+    // false: rows are written one by one, as with a driver that has no transactions.
+    void SetTransactions(bool use) { m_transactions = use; }
     int RetryCountdown() const { return m_retryCountdown; }
     bool Busy() const { return m_busy; }
+    // A batch is with the worker.
+    bool BatchInFlight() const { return m_inFlight; }
+    // Takes the worker's results until no batch is in flight or ms have passed; true when idle.
+    bool WaitIdle(int ms);
+    // The worker's own connection is open.
+    bool WorkerConnected() const;
 
 protected:
     void customEvent(QEvent *event) override;
 
 private:
-    // The record that failed last and how often in a row: a record set aside must have failed twice.
-    struct FailureMemo
-    {
-        QByteArray record;
-        int count = 0;
-    };
-
-    int WriteHourBatch(TDMDB &db, const QDeadlineTimer &deadline, bool final);
-    int WriteMinuteBatch(TDMDB &db, const QDeadlineTimer &deadline, bool final);
-    // Decides after a record's statement failed (transaction rolled back) whether the record is at
-    // fault: it failed before, or this is the last chance, and the table accepts statements on this
-    // connection. Then it goes to the rejects file and true is returned.
-    template<class Record>
-    bool SetAside(TDMDB &db, FailureMemo &memo, const Record &record, const char *probe, const QString &error,
-                  bool final);
+    void StartJob(bool hours, bool minutes, bool final, const QDeadlineTimer &deadline);
+    void JobFinished(const TSaverOutcome &outcome);
+    bool WaitIdle(const QDeadlineTimer &deadline);
     void PostRefresh();
     void SpillToRejects();
+    void StopWorker(const QDeadlineTimer &deadline);
 
     int m_minuteAge = 7;
     int m_ticks = 0;
     bool m_busy = false;
+    bool m_inFlight = false;
+    bool m_abandoned = false; // the shutdown stopped waiting for the batch in flight
+    bool m_flushed = false;
+    QDeadlineTimer m_flushDeadline;
     int m_retryCountdown = 0;
     int m_tickBudgetMs = TickBudgetMs;
-    FailureMemo m_hourFailure;
-    FailureMemo m_minuteFailure;
+    bool m_transactions = true;
+    bool m_refreshDue = false;
+    QElapsedTimer m_lastRefresh;
+    QElapsedTimer m_rejectsRetried;
     QPointer<QObject> m_refreshWindow;
+    QSet<QByteArray> m_retried; // records queued again from the rejects file, until they leave the queue
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<TSaverWorker> m_worker;
 };

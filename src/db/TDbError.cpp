@@ -5,6 +5,10 @@
 
 TDbError::TDbError(const QString &text) : std::runtime_error(text.toStdString()) {}
 
+TDbError::TDbError(const QSqlError &error) : std::runtime_error(describe(error).toStdString()), m_error(error)
+{
+}
+
 QString TDbError::describe(const QSqlError &error)
 {
     // The driver's text first (the server's own message), then Qt's summary when it adds anything.
@@ -20,5 +24,5 @@ QString TDbError::describe(const QSqlError &error)
 void TDbError::check(bool ok, const QSqlQuery &query)
 {
     if (!ok)
-        throw TDbError(describe(query.lastError()));
+        throw TDbError(query.lastError());
 }

@@ -6,7 +6,12 @@
 #include "TStatQueues.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 QString clean(const QString &text)
@@ -92,4 +97,105 @@ bool TStatRejects::AppendLine(const QString &line)
     if (f.write(bytes) != bytes.size())
         return false;
     return f.flush();
+}
+
+namespace {
+QHash<QString, QString> fieldsOf(const QStringList &parts)
+{
+    QHash<QString, QString> f;
+    for (const QString &p : parts) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            f.insert(p.left(eq), p.mid(eq + 1));
+    }
+    return f;
+}
+
+bool parseHour(const QStringList &parts, TConvHourStat &r)
+{
+    const QHash<QString, QString> f = fieldsOf(parts);
+    const QDateTime dt =
+        QDateTime::fromString(f.value(QStringLiteral("DT")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    bool ok[6] = {};
+    r.ConvId = f.value(QStringLiteral("CONV_ID")).toInt(&ok[0]);
+    r.Stat.Summ = f.value(QStringLiteral("SUMM")).toDouble(&ok[1]);
+    r.Stat.FCounter = f.value(QStringLiteral("FCOUNTER")).toUInt(&ok[2]);
+    r.Stat.Worked = f.value(QStringLiteral("WORKED")).toUInt(&ok[3]);
+    r.Stat.Stopped = f.value(QStringLiteral("STOPPED")).toUInt(&ok[4]);
+    ok[5] = dt.isValid();
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
+        return false;
+    r.Stat.Year = static_cast<std::uint16_t>(dt.date().year());
+    r.Stat.Month = static_cast<std::uint16_t>(dt.date().month());
+    r.Stat.Day = static_cast<std::uint16_t>(dt.date().day());
+    r.Stat.Hour = static_cast<std::uint16_t>(dt.time().hour());
+    return true;
+}
+
+bool parseMinute(const QStringList &parts, TConvMinuteStat &r)
+{
+    const QHash<QString, QString> f = fieldsOf(parts);
+    const QDateTime dt =
+        QDateTime::fromString(f.value(QStringLiteral("DT")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    bool ok[4] = {};
+    r.ConvId = f.value(QStringLiteral("CONV_ID")).toInt(&ok[0]);
+    r.Prod = f.value(QStringLiteral("PROD")).toDouble(&ok[1]);
+    r.Span = f.value(QStringLiteral("SPAN")).toInt(&ok[2]);
+    ok[3] = dt.isValid();
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
+        return false;
+    r.Year = static_cast<std::uint16_t>(dt.date().year());
+    r.Month = static_cast<std::uint16_t>(dt.date().month());
+    r.Day = static_cast<std::uint16_t>(dt.date().day());
+    r.Hour = static_cast<std::uint16_t>(dt.time().hour());
+    r.Minute = static_cast<std::uint16_t>(dt.time().minute());
+    return true;
+}
+
+QStringList fileLines()
+{
+    QFile f(TStatRejects::FilePath());
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+bool TStatRejects::TakeAll(std::vector<TConvHourStat> &hours, std::vector<TConvMinuteStat> &minutes)
+{
+    if (!QFile::exists(FilePath()))
+        return true;
+    const QStringList lines = fileLines();
+    std::vector<TConvHourStat> h;
+    std::vector<TConvMinuteStat> m;
+    QStringList kept;
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        const QString table = parts.value(1);
+        TConvHourStat hr;
+        TConvMinuteStat mr;
+        if (table == QLatin1String("HOURSTAT") && parseHour(parts, hr))
+            h.push_back(hr);
+        else if (table == QLatin1String("MINUTESTAT") && parseMinute(parts, mr))
+            m.push_back(mr);
+        else
+            kept.append(line);
+    }
+    if (h.empty() && m.empty())
+        return true;
+    QSaveFile out(FilePath());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (const QString &line : kept)
+        out.write((line + QLatin1Char('\n')).toUtf8());
+    if (!out.commit())
+        return false;
+    hours.insert(hours.end(), h.begin(), h.end());
+    minutes.insert(minutes.end(), m.begin(), m.end());
+    return true;
+}
+
+int TStatRejects::Count()
+{
+    return static_cast<int>(fileLines().size());
 }

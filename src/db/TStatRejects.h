@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 struct TConvHourStat;
 struct TConvMinuteStat;
 
@@ -20,6 +22,13 @@ public:
 
     static QString Line(const TConvHourStat &record, const QString &reason);
     static QString Line(const TConvMinuteStat &record, const QString &reason);
+
+    // Takes the records out of the file to be stored again: each line read is appended to hours or
+    // minutes and leaves the file; a line that cannot be read stays. False (and nothing taken) when
+    // the file cannot be rewritten.
+    static bool TakeAll(std::vector<TConvHourStat> &hours, std::vector<TConvMinuteStat> &minutes);
+    // Lines in the file.
+    static int Count();
 
 private:
     static bool AppendLine(const QString &line);

@@ -27,6 +27,8 @@ const char *const MinuteInsert = "insert into MINUTESTAT\n"
                                  "values\n"
                                  "(:DT, :CONV_ID, :PROD, :SPAN)";
 const char *const MinuteDelete = "delete from MINUTESTAT where DT < :DT";
+const char *const MinuteDeleteKey = "delete from MINUTESTAT where DT = :DT and CONV_ID = :CONV_ID";
+const char *const MinuteKeysBetween = "select DT, CONV_ID from MINUTESTAT where DT >= :LO and DT <= :HI";
 
 const char *const HourProbe =
     "INSERT INTO HOURSTAT (DT, YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM) "

@@ -16,6 +16,10 @@ constexpr int HourCountHours = 32;
 QString HourCountKeys();
 extern const char *const MinuteInsert;
 extern const char *const MinuteDelete;
+// Makes the minute write idempotent: a batch written again (its commit was not acknowledged) first
+// removes the rows it stored the first time. MINUTESTAT has no key of its own.
+extern const char *const MinuteDeleteKey;
+extern const char *const MinuteKeysBetween; // (DT, CONV_ID) of the rows with :LO <= DT <= :HI
 
 // Statements that touch no row but fail unless the table exists with the saver's columns and the
 // connection may insert into it. They tell a record's own failure from a failure of the table or

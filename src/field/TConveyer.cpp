@@ -1,5 +1,7 @@
 #include "TConveyer.h"
 
+#include "AddLog.h"
+
 #include "TDravel.h"
 #include "TFieldClock.h"
 #include "TJournal.h"
@@ -11,8 +13,10 @@
 namespace {
 constexpr std::uint32_t kCounterMax = 999999999u;
 constexpr std::uint32_t kCounterWrap = 1000000000u;
-// A larger step within one minute interval is a counter reset or a misread, not production.
-constexpr std::uint32_t kMaxIntervalKg = 1000000u;
+// More than this per minute of the interval is a counter reset or a misread, not production: 60 000 t/h,
+// far above any belt. A fixed limit per interval would drop the real production of a big belt over a
+// long interval (1 000 000 kg in 30 minutes is only 2 000 t/h).
+constexpr std::uint32_t kMaxKgPerMinute = 1000000u;
 
 bool counterValid(std::uint32_t c)
 {
@@ -52,6 +56,11 @@ void TConveyer::SetMinuteSpan(int minutes)
         m_minuteSpan = 30;
     else
         m_minuteSpan = 60 / (60 / minutes);
+}
+
+std::uint32_t TConveyer::MaxIntervalKg(int minuteSpan)
+{
+    return kMaxKgPerMinute * static_cast<std::uint32_t>(std::max(1, minuteSpan));
 }
 
 std::uint32_t TConveyer::CounterDiff(std::uint32_t previous, std::uint32_t current)
@@ -124,8 +133,15 @@ void TConveyer::updateMinutes(const TFieldClock &clock)
         m_prevCounter = counter;
     if (counterValid(m_prevCounter) && counterValid(counter)) {
         const std::uint32_t d = CounterDiff(m_prevCounter, counter);
-        if (m_accumulated + d <= kMaxIntervalKg)
+        if (std::uint64_t(m_accumulated) + d <= MaxIntervalKg(m_minuteSpan))
             m_accumulated += d;
+        else
+            AddLog(QStringLiteral(
+                       "Конвейер %1: скачок счетчика с %2 до %3 (%4 кг) не учтен в минутной статистике")
+                       .arg(m_convId)
+                       .arg(m_prevCounter)
+                       .arg(counter)
+                       .arg(d));
         m_prevCounter = counter;
     }
     if (clock.MinuteChanged && clock.Minute % m_minuteSpan == 0) {

@@ -42,6 +42,9 @@ public:
     // Counter difference in kg from previous to current: a step back of more than 9 kg is a wrap at
     // 1 000 000 000, a smaller one counts nothing.
     static std::uint32_t CounterDiff(std::uint32_t previous, std::uint32_t current);
+    // The most production one minute interval of minuteSpan minutes may count (1 000 000 kg per
+    // minute); a difference that would take the interval beyond it is a jump, dropped and logged.
+    static std::uint32_t MaxIntervalKg(int minuteSpan);
 
     // Records for displays.
     const TLiveRecord &Live() const { return m_live; }

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 // Production of one conveyor in one hour (32 bytes).
+// Packed for its exact size; aligned as its widest member, so that every member is aligned wherever
+// the record lies (inside a queue entry, a driver, a vector) and references to members are sound.
 #pragma pack(push, 1)
-struct THourStat
+struct alignas(8) THourStat
 {
     double Summ = 0;             // t
     std::uint32_t FCounter = 0;  // kg at the end of the hour

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 // One hour of a terminal's own journal (24 bytes, machine byte order).
+// Packed for its exact size; aligned as its widest member, so that every member is aligned wherever
+// the record lies (inside a queue entry, a driver, a vector) and references to members are sound.
 #pragma pack(push, 1)
-struct TJournalRecord
+struct alignas(4) TJournalRecord
 {
     std::uint16_t Year = 0; // with century
     std::uint16_t Month = 0;

@@ -4,8 +4,10 @@
 
 // Image of a terminal's input registers 0..23 (48 bytes), each register in machine byte order, 32-bit
 // values with the lower-numbered register as the low half.
+// Packed for its exact size; aligned as its widest member, so that every member is aligned wherever
+// the record lies (inside a queue entry, a driver, a vector) and references to members are sound.
 #pragma pack(push, 1)
-struct TLiveRecord
+struct alignas(4) TLiveRecord
 {
     float Load = 0;         // kg/m
     float Speed = 0;        // m/s

@@ -1,5 +1,7 @@
 #include "TStatQueues.h"
 
+#include "AddLog.h"
+
 namespace {
 TStatQueues::HourSink &hourSink()
 {
@@ -10,6 +12,11 @@ TStatQueues::MinuteSink &minuteSink()
 {
     static TStatQueues::MinuteSink s;
     return s;
+}
+int &impossibleDays()
+{
+    static int n = 0;
+    return n;
 }
 } // namespace
 
@@ -37,8 +44,20 @@ void TStatQueues::SetMinuteSink(MinuteSink sink)
 
 void TStatQueues::EmitHour(const TConvHourStat &record)
 {
-    if (!record.Stat.ExistsAsDate())
+    if (!record.Stat.ExistsAsDate()) {
+        // A terminal's clock or journal gave a day the calendar lacks: the hour is lost to the
+        // database, so the service engineer must see which conveyor and what the terminal sent.
+        const THourStat &s = record.Stat;
+        AddLog(QStringLiteral("Конвейер %1: часовая запись с несуществующей датой %2.%3.%4 %5 ч отброшена "
+                              "(всего отброшено %6)")
+                   .arg(record.ConvId)
+                   .arg(int(s.Day), 2, 10, QLatin1Char('0'))
+                   .arg(int(s.Month), 2, 10, QLatin1Char('0'))
+                   .arg(int(s.Year))
+                   .arg(int(s.Hour))
+                   .arg(++impossibleDays()));
         return;
+    }
     if (hourSink())
         hourSink()(record);
 }
@@ -47,4 +66,9 @@ void TStatQueues::EmitMinute(const TConvMinuteStat &record)
 {
     if (minuteSink())
         minuteSink()(record);
+}
+
+int TStatQueues::ImpossibleDayCount()
+{
+    return impossibleDays();
 }

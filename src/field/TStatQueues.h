@@ -37,7 +37,10 @@ public:
     static void SetMinuteSink(MinuteSink sink);
     // Called by the conveyors; without a sink the record is dropped. A hour record whose day does
     // not exist in the calendar never enters the queue: it could not be stored and would block
-    // every record behind it.
+    // every record behind it; the system log names each one with its conveyor and raw date and
+    // counts them.
     static void EmitHour(const TConvHourStat &record);
+    // Hour records dropped for a day that does not exist, since the program started.
+    static int ImpossibleDayCount();
     static void EmitMinute(const TConvMinuteStat &record);
 };

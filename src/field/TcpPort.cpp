@@ -2,8 +2,6 @@
 
 #include "VesLog.h"
 
-#include <QHostAddress>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -29,18 +27,36 @@ TcpPort::~TcpPort()
 
 QString TcpPort::endpoint() const
 {
+    if (!m_badAddress.isEmpty())
+        return m_badAddress + QStringLiteral(":%1").arg(m_port);
+    if (!m_hostName.isEmpty())
+        return m_hostName + QStringLiteral(":%1").arg(m_port);
     return QString::asprintf("%u.%u.%u.%u:%d", (m_ipv4 >> 24) & 0xFFu, (m_ipv4 >> 16) & 0xFFu,
                              (m_ipv4 >> 8) & 0xFFu, m_ipv4 & 0xFFu, m_port);
 }
 
 void TcpPort::SetParameters(const QString &address, int port, bool noDelay)
 {
-    if (!address.isEmpty()) {
-        // Only a dotted IPv4 address is taken: a text that is none would make every attempt fail
-        // with no hint why, so it keeps the address in force.
-        QHostAddress parsed;
-        if (parsed.setAddress(address.trimmed()) && parsed.protocol() == QAbstractSocket::IPv4Protocol)
-            m_ipv4 = parsed.toIPv4Address();
+    std::uint32_t ipv4 = 0;
+    switch (THostResolver::Classify(address, &ipv4)) {
+    case THostResolver::Kind::Empty:
+        break;
+    case THostResolver::Kind::Ipv4:
+        m_ipv4 = ipv4;
+        m_hostName.clear();
+        m_badAddress.clear();
+        break;
+    case THostResolver::Kind::HostName:
+        m_hostName = address.trimmed();
+        m_badAddress.clear();
+        break;
+    case THostResolver::Kind::Invalid:
+        // Polling the address in force instead would send another device's values to this line's
+        // conveyors: nothing is polled until the address is corrected.
+        m_badAddress = address.trimmed();
+        m_hostName.clear();
+        m_badAddressLogged = false;
+        break;
     }
     // A number beyond 65535 would be cut to 16 bits on the wire and reach some other service.
     if (port > 0 && port <= 0xFFFF)
@@ -72,32 +88,79 @@ void TcpPort::closeSocket()
 
 int TcpPort::Open()
 {
-    if (!m_connecting) {
+    if (!m_connecting && !m_resolving) {
         closeSocket();
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-        if (m_socket < 0) {
-            VesLog(endpoint() + QStringLiteral(" - Error %1 at socket()").arg(errno));
+        if (!m_badAddress.isEmpty()) {
+            if (!m_badAddressLogged)
+                VesLog(endpoint() +
+                       QStringLiteral(" - Неверный адрес \"%1\": опрос не ведется").arg(m_badAddress));
+            m_badAddressLogged = true;
             return vrFailed;
         }
-        if (m_noDelay) {
-            const int on = 1;
-            ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        }
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(m_ipv4);
-        to.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 &&
-            errno != EINPROGRESS) {
-            VesLog(endpoint() + QStringLiteral(" - Error %1 at connect()").arg(errno));
-            closeSocket();
-            return vrFailed;
-        }
-        VesLog(endpoint() + QStringLiteral(" connecting..."));
-        m_connecting = true;
+        if (m_hostName.isEmpty())
+            return startConnect();
+        // The name is looked up again at every connection; the look-up counts into the connect limit.
+        if (!m_resolver)
+            m_resolver = std::make_unique<THostResolver>();
+        m_resolver->Start(m_hostName);
+        m_resolving = true;
         m_ticks = 0;
         return vrPending;
     }
+    if (m_resolving) {
+        switch (m_resolver->state()) {
+        case THostResolver::State::Resolved:
+            m_resolving = false;
+            m_ipv4 = m_resolver->address();
+            return startConnect();
+        case THostResolver::State::Failed:
+        case THostResolver::State::Idle:
+            m_resolving = false;
+            VesLog(endpoint() + QStringLiteral(" - Адрес не найден: %1").arg(m_resolver->error()));
+            return vrFailed;
+        case THostResolver::State::Resolving:
+            break;
+        }
+        if (++m_ticks < m_connectLimit)
+            return vrPending;
+        m_resolver->Abort();
+        m_resolving = false;
+        m_ticks = 0;
+        VesLog(endpoint() + QStringLiteral(" - Адрес не найден за отведенное время"));
+        return vrFailed;
+    }
+    return checkConnect();
+}
+
+int TcpPort::startConnect()
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (m_socket < 0) {
+        VesLog(endpoint() + QStringLiteral(" - Error %1 at socket()").arg(errno));
+        return vrFailed;
+    }
+    if (m_noDelay) {
+        const int on = 1;
+        ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(m_ipv4);
+    to.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 &&
+        errno != EINPROGRESS) {
+        VesLog(endpoint() + QStringLiteral(" - Error %1 at connect()").arg(errno));
+        closeSocket();
+        return vrFailed;
+    }
+    VesLog(endpoint() + QStringLiteral(" connecting..."));
+    m_connecting = true;
+    m_ticks = 0;
+    return vrPending;
+}
+
+int TcpPort::checkConnect()
+{
     // The pending error of the socket is read along with its writability, so a refused connection is
     // reported with its error at once instead of being waited out to the connect limit as if nobody
     // answered; the bus waits its usual 200 ticks either way.
@@ -134,6 +197,10 @@ void TcpPort::Close()
 {
     m_length = 0;
     m_connecting = false;
+    if (m_resolving) {
+        m_resolver->Abort();
+        m_resolving = false;
+    }
     if (m_socket >= 0) {
         // Whatever is still waiting is dropped so that the close is orderly, then both directions go.
         char drop[BufferSize];

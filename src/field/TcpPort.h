@@ -1,16 +1,18 @@
 #pragma once
 
 #include "AcqTiming.h"
+#include "THostResolver.h"
 #include "VesPort.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
-// A TCP client connection to an IPv4 address on a non-blocking socket of the system. Connecting is
-// split into one check per tick; sending and receiving never wait. The socket is polled by the bus
-// itself, not watched by the event loop: with dozens of buses the loop would otherwise wake for every
-// answer.
+// A TCP client connection to an IPv4 address or a host name on a non-blocking socket of the system.
+// Connecting (after looking the name up, THostResolver) is split into one check per tick; sending and
+// receiving never wait. The socket is polled by the bus itself, not watched by the event loop: with
+// dozens of buses the loop would otherwise wake for every answer.
 class TcpPort : public VesPort
 {
 public:
@@ -22,14 +24,18 @@ public:
     int Open() override;
     void Close() override;
 
-    // Take effect at the next connection: a non-empty dotted-decimal address replaces the address,
-    // a port from 1 to 65535 the port; the no-delay switch is always taken.
+    // Take effect at the next connection: a non-empty text replaces the address, a port from 1 to
+    // 65535 the port; the no-delay switch is always taken. A text that is neither a dotted IPv4
+    // address nor a host name makes every connection fail (its text logged once) rather than reach
+    // some other device.
     void SetParameters(const QString &address, int port, bool noDelay);
     // The limit becomes ms / 30 ticks for ms of at least 30 (at most 30000 ms counts); smaller values
     // keep it.
     void SetConnectLimit(int ms);
 
-    QString endpoint() const; // "a.b.c.d:port" as the log texts show it
+    QString endpoint() const;                       // "a.b.c.d:port" or "name:port" as the log texts show it
+    QString hostName() const { return m_hostName; } // empty for a dotted address
+    bool addressValid() const { return m_badAddress.isEmpty(); }
     std::uint32_t ipv4() const { return m_ipv4; }
     int port() const { return m_port; }
     bool noDelay() const { return m_noDelay; }
@@ -48,8 +54,15 @@ protected:
 
 private:
     void closeSocket();
+    int startConnect();
+    int checkConnect();
 
     int m_socket = -1;
+    QString m_hostName;
+    QString m_badAddress;
+    bool m_badAddressLogged = false;
+    bool m_resolving = false;
+    std::unique_ptr<THostResolver> m_resolver;
     std::uint32_t m_ipv4 = 0x7F000001u;
     int m_port = 502;
     bool m_noDelay = false;

@@ -5,9 +5,11 @@
 #include "TMsgBox.h"
 #include "TestUtil.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -344,6 +346,15 @@ TEST_F(ChartDrawTest, ExportsAsPngAndSvg)
     EXPECT_EQ(rendered.pixel(barCenter(3), 290), kLime);
     const QByteArray xml = TestUtil::readFile(svg);
     EXPECT_TRUE(xml.contains("Конвейер 1 / Щебень"));
+
+    // The context menu offers both files besides the clipboard.
+    QStringList captions;
+    for (const QAction *a : m_chart->PopupMenuChart->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("Копировать в буфер обмена"),
+                           QStringLiteral("Сохранить как PNG..."), QStringLiteral("Сохранить как SVG...")}));
 
     EXPECT_FALSE(m_chart->ExportPng(QStringLiteral("/nonexistent-folder/chart.png"), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сохранить файл "))) << error.toStdString();

@@ -30,3 +30,29 @@ TEST(AboutTest, LicenceBesideExecutableFillsItsPage)
     EXPECT_TRUE(about.LicencePageVisible());
     EXPECT_EQ(about.MemoLic->toPlainText(), QStringLiteral("Лицензия на использование"));
 }
+
+// A licence written on Windows is usually Windows-1251 without a byte-order mark; the bytes below are
+// "Лицензия\r\nпункт 1" encoded by an independent codec.
+TEST(AboutTest, LicenceTextEncodingsAreDetected)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"windows-1251", QByteArray::fromHex("cbe8f6e5ede7e8ff0d0aeff3edeaf22031")},
+        {"utf-8", QStringLiteral("Лицензия\r\nпункт 1").toUtf8()},
+        {"utf-8 with mark", QByteArray("\xEF\xBB\xBF") + QStringLiteral("Лицензия\r\nпункт 1").toUtf8()},
+        {"utf-16le with mark",
+         QByteArray("\xFF\xFE") +
+             QByteArray::fromHex("1b043804460435043d04370438044f040d000a003f0443043d043a04420420003100")},
+    };
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/license.txt");
+    for (const Case &c : cases) {
+        ASSERT_TRUE(TestUtil::writeFile(path, c.bytes));
+        TFormAbout about;
+        QFile::remove(path);
+        EXPECT_EQ(about.MemoLic->toPlainText(), QStringLiteral("Лицензия\nпункт 1")) << c.name;
+    }
+}

@@ -1,6 +1,7 @@
 #include "TFormQuarvel.h"
 #include "TMainConfig.h"
 #include "TMsgBox.h"
+#include "TWinMessage.h"
 
 #include "TestUtil.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,45 @@ TEST_F(MainWindowTest, EndOfSessionClosesWithoutAsking)
     window.QueryEndSession();
     EXPECT_EQ(window.CloseMode(), TFormQuarvel::cmShutdown);
     EXPECT_EQ(answer.asked, 0);
+}
+
+// The end of the desktop session ends the message loop without a question and without the close
+// steps: the placement file stays as it was.
+TEST_F(MainWindowTest, EndOfSessionEndsTheLoopWithoutSavingThePlacement)
+{
+    const QByteArray placement("[FormQuarvel]\r\nLeft=7\r\nTop=9\r\nWidth=1000\r\nHeight=700\r\n");
+    ASSERT_TRUE(TestUtil::writeFile(QDir::current().filePath(QStringLiteral("ConvSpace.ini")), placement));
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    window.move(120, 80);
+    window.resize(900, 650);
+    QTimer::singleShot(0, &window, [&] { PostWinMessage(&window, WM_QUERYENDSESSION); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the loop ended by the session's end";
+    EXPECT_EQ(window.CloseMode(), TFormQuarvel::cmShutdown);
+    EXPECT_EQ(answer.asked, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(TestUtil::readFile(QDir::current().filePath(QStringLiteral("ConvSpace.ini"))), placement);
+}
+
+// A second copy brings the window back in normal state, also from maximised.
+TEST_F(MainWindowTest, ActivationRestoresAMaximisedOrMinimisedWindow)
+{
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
+        window.setWindowState(state);
+        TestUtil::waitFor([] { return false; }, 50);
+        PostWinMessage(&window, UM_ACTIVATE);
+        EXPECT_TRUE(TestUtil::waitFor([&] { return window.windowState() == Qt::WindowNoState; }, 2000))
+            << "from state " << int(state) << " to " << int(window.windowState());
+        EXPECT_TRUE(window.isVisible());
+    }
+    window.hide();
+    PostWinMessage(&window, UM_ACTIVATE);
+    EXPECT_TRUE(TestUtil::waitFor([&] { return window.isVisible(); }, 2000)) << "a hidden window is shown";
 }
 
 TEST_F(MainWindowTest, CaptionMenuAndRightsWithoutOperator)

@@ -24,13 +24,18 @@ namespace {
 QString modalDuring(const std::function<void()> &call, int result = QDialog::Rejected)
 {
     QString caption;
-    QTimer::singleShot(0, [&caption, result] {
-        TestUtil::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+    // A timer of this call only: when the command opens nothing, it must not fire later inside another
+    // test's event loop and write to a caption that no longer exists.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&caption, result] {
+        TestUtil::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             caption = dialog->windowTitle();
             dialog->done(result);
         }
     });
+    timer.start(0);
     call();
     return caption;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 QByteArray hex(const char *h)
 {
@@ -110,6 +112,8 @@ TEST(Encrypt, DecryptRemovesOnlyConsistentPadding)
 
 TEST(Encrypt, InstallationMayOverrideTheKey)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an installation keys file counts only when root owns it";
     const QString builtIn = SrEncryptString("secret");
     QTemporaryDir dir;
     const QString secrets = dir.filePath("secrets.ini");
@@ -123,4 +127,13 @@ TEST(Encrypt, InstallationMayOverrideTheKey)
     qunsetenv("QUARVEL_SECRETS_FILE");
     TInstallSecrets::reload();
     EXPECT_EQ(SrEncryptString("secret"), builtIn);
+}
+
+// Stored texts computed elsewhere (Python's cryptography package: Blowfish ECB with the built-in key
+// over the padded UTF-16 text, then Base64).
+TEST(Encrypt, StoredTextKnownAnswers)
+{
+    EXPECT_EQ(SrEncryptString(QStringLiteral("Tilda")), QStringLiteral("oQ2mP1LM8QF31qZQCyvoJQ=="));
+    EXPECT_EQ(SrEncryptString(QStringLiteral("Пароль1")), QStringLiteral("3ETkxj6thgkBAtnLQYt6Fw=="));
+    EXPECT_EQ(SrDecryptString(QStringLiteral("3ETkxj6thgkBAtnLQYt6Fw==")), QStringLiteral("Пароль1"));
 }

@@ -275,3 +275,24 @@ TEST(IniFile, EncodingsAndInPlaceUpdates)
               QByteArray("\xEF\xBB\xBF; placement\r\n[A]\r\nx=1\r\nx=2\r\nz=line1  line2\r\n"
                          "; end of A\r\n[a]\r\ny=3\r\n[B]\r\nw=\xCE\xA9\r\n"));
 }
+
+// A mark character right behind the byte-order mark is text (a file that was saved twice by a careless
+// editor): the fuzz target found that it was dropped, so the file changed at every save and read.
+TEST(IniFile, TextStartingWithAMarkCharacterReadsBackTheSame)
+{
+    const QByteArray inputs[] = {
+        QByteArray::fromHex("fffefffefffeff6e323a"),
+        QByteArray::fromHex("fffefffe5b0041005d000d000a0078003d0031000d000a00"),
+        QByteArray::fromHex("efbbbfefbbbf5b415d0d0a783d310d0a"),
+        QByteArray::fromHex("fffe5b0041005d00ff"), // an odd byte at the end
+    };
+    for (const QByteArray &bytes : inputs) {
+        TIniFile first;
+        first.parse(bytes);
+        const QByteArray written = first.toBytes();
+        TIniFile second;
+        second.parse(written);
+        EXPECT_EQ(second.toBytes(), written) << bytes.toHex().toStdString();
+        EXPECT_EQ(second.sectionNames(), first.sectionNames()) << bytes.toHex().toStdString();
+    }
+}

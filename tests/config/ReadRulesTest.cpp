@@ -79,26 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadRuleTest,
     ::testing::Combine(
         ::testing::Values(Format::Xml, Format::Ini),
-        ::testing::Values(ReadCase{"Small", "255", "255", "255"}, ReadCase{"Small", "256", "10", "10"},
-                          ReadCase{"Small", "-1", "10", "10"}, ReadCase{"Enabled", "2", "1", "1"},
-                          ReadCase{"Enabled", "0", "0", "0"},
-                          ReadCase{"Mode", "3", "1", "1"}, ReadCase{"Mode", "2", "2", "2"},
-                          ReadCase{"Flags", "5", "5", "5"}, ReadCase{"Flags", "8", "0", "0"},
-                          ReadCase{"Count", "abc", "3", "3"}, ReadCase{"Count", "1.0", "3", "3"},
-                          ReadCase{"Count", "99999999999", "3", "3"}, ReadCase{"Count", "-7", "-7", "-7"},
-                          ReadCase{"Letter", "1025", "1025", "1025"}, ReadCase{"Letter", "65536", "65", "65"},
-                          ReadCase{"Ratio", "1,5", "1,5", "1,5"}, ReadCase{"Ratio", "1.5", "0,25", "0,25"},
-                          ReadCase{"Ratio", "1.5", "1.5", "1.5", '.'},
-                          ReadCase{"Ratio", "1,5", "0.25", "0.25", '.'},
-                          ReadCase{"Ratio", "-2,5E-3", "-0,0025", "-0,0025"},
-                          ReadCase{"Ratio", "1e400", "0,25", "0,25"}, ReadCase{"Ratio", "", "0,25", "0,25"},
-                          ReadCase{"Name", "", "Линия", ""},
-                          ReadCase{"Name", "", "Линия", "Линия", ',', true},
-                          ReadCase{"Checked", "13", "5", "5"}, ReadCase{"Checked", "14", "14", "14"},
-                          ReadCase{"ReadOnly", "9", "1", "1"}, ReadCase{"Hidden", "9", "9", "9"},
-                          ReadCase{"Password", SrEncryptString("секрет"), "секрет", "секрет"},
-                          ReadCase{"Password", "abc", "", ""}, ReadCase{"Password", "!!!!", "", ""},
-                          ReadCase{"Passwords", "abc", "abc", "abc"})));
+        ::testing::Values(
+            ReadCase{"Small", "255", "255", "255"}, ReadCase{"Small", "256", "10", "10"},
+            ReadCase{"Small", "-1", "10", "10"}, ReadCase{"Enabled", "2", "1", "1"},
+            ReadCase{"Enabled", "0", "0", "0"},
+            ReadCase{"Mode", "3", "1", "1"}, ReadCase{"Mode", "2", "2", "2"},
+            ReadCase{"Flags", "5", "5", "5"}, ReadCase{"Flags", "8", "0", "0"},
+            ReadCase{"Count", "abc", "3", "3"}, ReadCase{"Count", "1.0", "3", "3"},
+            ReadCase{"Count", "99999999999", "3", "3"}, ReadCase{"Count", "-7", "-7", "-7"},
+            ReadCase{"Letter", "1025", "1025", "1025"}, ReadCase{"Letter", "65536", "65", "65"},
+            // Either separator reads under either desktop setting; a second one, or
+            // digit grouping, is no number.
+            ReadCase{"Ratio", "1,5", "1,5", "1,5"}, ReadCase{"Ratio", "1.5", "1,5", "1,5"},
+            ReadCase{"Ratio", "1.5", "1.5", "1.5", '.'}, ReadCase{"Ratio", "1,5", "1.5", "1.5", '.'},
+            ReadCase{"Ratio", "1,5.5", "0,25", "0,25"}, ReadCase{"Ratio", "1 000,5", "0.25", "0.25", '.'},
+            ReadCase{"Ratio", "-2,5E-3", "-0,0025", "-0,0025"}, ReadCase{"Ratio", "1e400", "0,25", "0,25"},
+            ReadCase{"Ratio", "", "0,25", "0,25"}, ReadCase{"Name", "", "Линия", ""},
+            ReadCase{"Name", "", "Линия", "Линия", ',', true}, ReadCase{"Checked", "13", "5", "5"},
+            ReadCase{"Checked", "14", "14", "14"}, ReadCase{"ReadOnly", "9", "1", "1"},
+            ReadCase{"Hidden", "9", "9", "9"},
+            ReadCase{"Password", SrEncryptString("секрет"), "секрет", "секрет"},
+            ReadCase{"Password", "abc", "", ""}, ReadCase{"Password", "!!!!", "", ""},
+            ReadCase{"Passwords", "abc", "abc", "abc"})));
 
 class WriteRuleTest : public ::testing::TestWithParam<Format>
 {
@@ -215,6 +217,7 @@ TEST(FloatText, GeneralFormatWithFifteenDigits)
         EXPECT_NEAR(back, c.value, std::abs(c.value) * 1e-14);
     }
     double v = 0;
-    for (const char *bad : {"", ",", "1,5,", "1 5", "E5", "1E", "0x10", "1.5", "--1", "NAN", "INF"})
+    for (const char *bad :
+         {"", ",", ".", "1,5,", "1,5.", "1.5,5", "1 5", "E5", "1E", "0x10", "--1", "NAN", "INF"})
         EXPECT_FALSE(SrStrToFloat(QString::fromLatin1(bad), &v, QLatin1Char(','))) << bad;
 }

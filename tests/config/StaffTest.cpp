@@ -3,9 +3,13 @@
 
 #include "TestUtil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 TOperator *addOperator(TStaff &staff, const QString &name, const QString &login, const QString &password,
@@ -160,6 +164,8 @@ TEST(OperatorTest, PropertiesInFileOrder)
 // The built-in administrator and the key table come from the installation when it overrides them.
 TEST(StaffTest, InstallationOverridesAdministratorAndKey)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an installation keys file counts only when root owns it";
     const quint32 builtInCheck = TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("secrets.ini"));
@@ -189,4 +195,73 @@ TEST(StaffTest, InstallationOverridesAdministratorAndKey)
     EXPECT_EQ(TStaff().GetOperator(0)->Rights(), 15u);
     qunsetenv("QUARVEL_SECRETS_FILE");
     TInstallSecrets::reload();
+}
+
+// A keys file that anybody but root could have written grants nothing: whoever can start the program
+// would otherwise choose the administrator's rights and the operators' key.
+TEST(StaffTest, InstallationKeysFileCountsOnlyWhenOnlyRootCanWriteIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of root and of another owner need root to be made";
+    const quint32 builtInCheck = TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secrets.ini"));
+    ASSERT_TRUE(TestUtil::writeFile(path, "AdminLogin=chief\nAdminPassword=S3cret\nAdminRights=4294967295\n"
+                                          "StaffKey=0102030405060708\n"));
+    qputenv("QUARVEL_SECRETS_FILE", path.toUtf8());
+    struct Case
+    {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+        bool honoured;
+    };
+    const Case cases[] = {
+        {"root, 0600", 0, 0600, true},
+        {"root, 0644", 0, 0644, true},
+        {"root, group-writable", 0, 0620, false},
+        {"root, writable by all", 0, 0606, false},
+        {"another user", 65534, 0600, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, 0), 0) << c.name;
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0) << c.name;
+        TInstallSecrets::reload();
+        TStaff chief;
+        EXPECT_EQ(chief.TryLogin(QStringLiteral("chief"), QStringLiteral("S3cret")), c.honoured) << c.name;
+        TStaff builtIn;
+        EXPECT_EQ(builtIn.TryLogin(QStringLiteral("admin"), QStringLiteral("Tilda")), !c.honoured) << c.name;
+        EXPECT_EQ(c.honoured ? chief.CurrentRights() : builtIn.CurrentRights(),
+                  c.honoured ? 0xFFFFFFFFu : 15u)
+            << c.name;
+        EXPECT_EQ(TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1) != builtInCheck,
+                  c.honoured)
+            << c.name;
+        EXPECT_EQ(TInstallSecrets::Notice().isEmpty(), c.honoured) << c.name;
+        EXPECT_FALSE(TInstallSecrets::Notice().contains(QStringLiteral("S3cret"))) << c.name;
+    }
+    qunsetenv("QUARVEL_SECRETS_FILE");
+    TInstallSecrets::reload();
+}
+
+// Check values computed elsewhere (zlib's crc32 over the UTF-16 fields mixed with the built-in key
+// table by hand), so that plant files of other installations with the built-in key keep their rights.
+TEST(OperatorTest, CheckValueKnownAnswers)
+{
+    struct Case
+    {
+        const char *name;
+        const char *login;
+        quint32 rights;
+        quint32 check;
+    } cases[] = {
+        {"Администратор", "admin", 15, 0xB603BBF4u},
+        {"", "", 0, 0x764AAF85u},
+        {"Иванов И.И.", "ivanov", 0x1F, 0x863EDDD4u},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TOperator::CheckValue(QString::fromUtf8(c.name), QString::fromUtf8(c.login), c.rights),
+                  c.check)
+            << c.login;
+    EXPECT_EQ(TStaff().GetOperator(0)->Checksum(), 0xB603BBF4u) << "the built-in administrator";
 }

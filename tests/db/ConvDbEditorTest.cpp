@@ -1,5 +1,6 @@
 #include "SaverFixture.h"
 
+#include "TChartReader.h"
 #include "TFormConvDb.h"
 #include "THourRow.h"
 #include "TMainConfig.h"
@@ -113,6 +114,14 @@ TEST_P(ConvDbEditor, CorrectionIsStoredAuditedAndLeavesTheChecksumUnmatched)
         QColor(Qt::red));
     EXPECT_TRUE(form->TableConv->StoredRow(1).ChecksumMatches());
     EXPECT_EQ(HourRows(4, kYmdh7)[0].summ, 1.5);
+    // The chart of that day draws the corrected hour as altered (red), the other one as it was.
+    std::vector<TConvProdData> bars;
+    TChartReader::Read(m_scratch->check(), false, 3, SrDateTime::fromDate(kDay),
+                       SrDateTime::fromDate(kDay.addDays(1)), bars);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].value, 12.5);
+    EXPECT_FALSE(bars[0].valid);
+    EXPECT_TRUE(bars[1].valid);
 
     const QStringList audit = AuditLines();
     ASSERT_EQ(audit.size(), 1);

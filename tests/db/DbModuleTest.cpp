@@ -457,3 +457,19 @@ TEST_F(DbModule, ConnectionTextLeavesOutTheDotWithoutServer)
     EXPECT_EQ(m_db->ConnectionText(), QStringLiteral("Подключение к базе данных mssql.convstat"));
 }
 } // namespace
+
+namespace {
+TEST_F(DbModule, AServerNamedWithoutAProviderIsReportedAsTheEmbeddedFile)
+{
+    TDbParams p;
+    p.Host = QStringLiteral("dbhost");
+    p.Db = QStringLiteral("convstat");
+    m_db->ApplyParams(p);
+    EXPECT_EQ(m_db->ResolvedParams().driver, QStringLiteral("QSQLITE"));
+    ASSERT_TRUE(m_log->contains(QStringLiteral("Тип сервера базы данных не задан")));
+    EXPECT_TRUE(m_log->contains(QStringLiteral("dbhost")));
+    m_log->clear();
+    m_db->ApplyParams(TDbParams());
+    EXPECT_TRUE(m_log->lines().isEmpty()) << "the embedded default says nothing";
+}
+} // namespace

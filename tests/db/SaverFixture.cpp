@@ -7,8 +7,12 @@
 #include "TestUtil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace DbTest {
 
@@ -84,6 +88,8 @@ void SaverFixture::Tick()
 {
     PostWinMessage(m_saver->MessageWindow(), WM_TIMER);
     QCoreApplication::sendPostedEvents(m_saver.get());
+    // The batch the tick handed to the worker, and its result back.
+    EXPECT_TRUE(m_saver->WaitIdle(60000)) << "the saver's worker did not answer";
     // UM_REFRESH and whatever else the tick posted.
     QCoreApplication::processEvents();
 }
@@ -110,6 +116,48 @@ QList<HourRow> SaverFixture::HourRows(int convId, int ymdh) const
         rows.append(r);
     }
     return rows;
+}
+
+bool TickLoop::run(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(20);
+    QElapsedTimer since;
+    since.start();
+    bool finished = false;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        m_longestGapMs = std::max(m_longestGapMs, since.restart());
+        ++m_ticks;
+        PostWinMessage(m_saver.MessageWindow(), WM_TIMER);
+        if (done()) {
+            finished = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    return finished;
+}
+
+int SaverFixture::DuplicateKeys(const char *table) const
+{
+    const bool hours = QLatin1String(table) == QLatin1String("HOURSTAT");
+    return m_scratch
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1) D")
+                     .arg(hours ? QStringLiteral("YMDH, CONV_ID") : QStringLiteral("DT, CONV_ID"),
+                          QLatin1String(table)))
+        .toInt();
+}
+
+std::unique_ptr<TDbParams> SaverFixture::ParamsWithPort(int port) const
+{
+    auto p = m_scratch->params();
+    static const QRegularExpression re(QStringLiteral("Port=\\d+"));
+    p->ConnectString.replace(re, QStringLiteral("Port=%1").arg(port));
+    return p;
 }
 
 int SaverFixture::Count(const char *table) const

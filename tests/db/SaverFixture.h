@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace DbTest {
@@ -23,6 +24,23 @@ public:
 
 protected:
     void customEvent(QEvent *event) override;
+};
+
+// The acquisition's 20 ms timer on the GUI thread, relaying every tick to the saver, as the event loop
+// runs it. Measures the longest gap between two ticks: the time the GUI thread was held.
+class TickLoop
+{
+public:
+    explicit TickLoop(TDataModuleSaver &saver) : m_saver(saver) {}
+    // Runs the event loop until done() holds (checked every tick) or timeoutMs passed; true when done.
+    bool run(const std::function<bool()> &done, int timeoutMs);
+    qint64 longestGapMs() const { return m_longestGapMs; }
+    int ticks() const { return m_ticks; }
+
+private:
+    TDataModuleSaver &m_saver;
+    qint64 m_longestGapMs = 0;
+    int m_ticks = 0;
 };
 
 // One hour row as read back.
@@ -53,6 +71,10 @@ protected:
     void Tick();
     QList<HourRow> HourRows(int convId, int ymdh) const;
     int Count(const char *table) const;
+    // Keys (DT and CONV_ID of MINUTESTAT, YMDH and CONV_ID of HOURSTAT) held by more than one row.
+    int DuplicateKeys(const char *table) const;
+    // The scratch database's parameters with the server port replaced (a proxy in between).
+    std::unique_ptr<TDbParams> ParamsWithPort(int port) const;
     QStringList Rejects() const;
     // Inserts a row directly, past the saver.
     void InsertHour(int convId, int ymdh, double summ) const;

@@ -162,7 +162,7 @@ TEST_P(Saver, ARecordThatFailsOnItsOwnIsSetAsideAndTheRestGoOn)
     refuse666(*m_scratch);
     TStatQueues::EmitHour(MakeHour(1, 2024, 3, 15, 7, 1.0));
     Tick();
-    ASSERT_TRUE(m_db->IsConnected());
+    ASSERT_TRUE(m_saver->WorkerConnected());
     // On the open connection: fails, reconnects, fails again, the table still takes statements.
     TStatQueues::EmitHour(MakeHour(666, 2024, 3, 15, 7, 6.0));
     TStatQueues::EmitHour(MakeHour(2, 2024, 3, 15, 7, 2.0));

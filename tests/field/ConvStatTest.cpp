@@ -5,8 +5,13 @@
 #include "TConveyer.h"
 #include "TDravel.h"
 #include "TFieldClock.h"
+#include "TFormConvField.h"
 #include "TJournal.h"
+#include "TSrConfigPaths.h"
 #include "TStatQueues.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +115,39 @@ QDateTime at(int h, int m, int s = 0, QDate d = QDate(2024, 3, 15))
 {
     return QDateTime(d, QTime(h, m, s));
 }
+
+// The field monitor of an empty configuration root, for the lines the statistics write to the
+// system log.
+class MonitorLog
+{
+public:
+    MonitorLog()
+    {
+        m_saved = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        ResetConfigRootForTests();
+        m_form = std::make_unique<TFormConvField>();
+    }
+    ~MonitorLog()
+    {
+        m_form.reset();
+        QDir::setCurrent(m_saved);
+        ResetConfigRootForTests();
+    }
+    // The log lines without their time stamps.
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const QString &line : m_form->LogLines())
+            out << line.section(QStringLiteral(" | "), 1);
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_saved;
+    std::unique_ptr<TFormConvField> m_form;
+};
 } // namespace
 
 TEST(ConveyerRules, MinuteSpanIsADivisorOfTheHour)
@@ -382,4 +420,148 @@ TEST_F(ConvStat, JournalAfterAGapBackFillsTheMissingHours)
         emitted.insert(h.Stat.Hour);
     EXPECT_EQ(emitted, (std::set<int>{5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(hours.size(), 7u) << "6 o'clock twice: from the live record and from the journal";
+}
+
+// 2 500 t/h over a 30-minute interval is 1 250 000 kg: a guard of 1 000 000 kg per interval took the
+// big belt's normal production for a counter jump.
+TEST_F(ConvStat, LongIntervalOfABigBeltIsCountedInFull)
+{
+    MonitorLog log;
+    conv.SetMinuteSpan(30);
+    start(at(10, 0, 5));
+    std::uint32_t counter = 100000;
+    term.Live().CounterLo = counter;
+    cycle(at(10, 0, 10));
+    for (int m = 1; m <= 30; ++m) {
+        counter += 41667; // kg per minute at 2 500 t/h
+        term.Live().CounterLo = counter;
+        cycle(m < 30 ? at(10, m, 10) : at(10, 30, 0));
+    }
+    ASSERT_EQ(minutes.size(), 1u);
+    // 30 x 41 667 kg = 1 250 010 kg in half an hour.
+    EXPECT_NEAR(minutes[0].Prod, 2500.02, 1e-9);
+    EXPECT_TRUE(log.texts().filter(QStringLiteral("скачок")).isEmpty());
+}
+
+TEST_F(ConvStat, JumpGuardGrowsWithTheIntervalAndLogsWhatItDrops)
+{
+    struct Case
+    {
+        int span;
+        std::uint32_t step; // kg in one processing cycle
+        bool counted;
+    } cases[] = {
+        {1, 1000000, true},    {1, 1000001, false},  {15, 15000000, true},
+        {15, 15000001, false}, {30, 30000000, true}, {30, 999999900, false}, // 500 -> 400: a wrap
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.span << " min, " << c.step << " kg");
+        MonitorLog log;
+        TConveyer big;
+        big.SetConvId(9);
+        big.SetMinuteSpan(c.span);
+        big.SetTerm(&term);
+        start(at(10, 0, 5));
+        const std::uint32_t from = c.step == 999999900 ? 500 : 1000;
+        const std::uint32_t to = c.step == 999999900 ? 400 : from + c.step;
+        term.Live().CounterLo = from;
+        *m_now = at(10, 0, 10);
+        clock.Advance();
+        big.Update(clock);
+        term.Live().CounterLo = to;
+        *m_now = at(10, 0, 20);
+        clock.Advance();
+        big.Update(clock);
+        EXPECT_EQ(big.AccumulatedKg(), c.counted ? c.step : 0u);
+        EXPECT_EQ(big.PrevCounter(), to) << "the counter moves on either way";
+        const QStringList jumps = log.texts().filter(QStringLiteral("Конвейер 9: скачок счетчика"));
+        EXPECT_EQ(jumps.size(), c.counted ? 0 : 1);
+        if (!c.counted && !jumps.isEmpty()) {
+            EXPECT_TRUE(jumps[0].contains(QStringLiteral("%1 кг").arg(c.step))) << jumps[0].toStdString();
+        }
+    }
+}
+
+// Offline the terminal gives no counter: the intervals bring zero production (the last counter stays
+// valid); when it comes back the counter has moved by what the belt carried meanwhile, which is added
+// when the guard allows it and dropped otherwise.
+TEST_F(ConvStat, TerminalOfflineAndBack)
+{
+    struct Case
+    {
+        std::uint32_t carriedKg; // while offline
+        bool added;
+    } cases[] = {{4000, true}, {5000001, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.carriedKg);
+        MonitorLog log;
+        minutes.clear();
+        TConveyer belt;
+        belt.SetConvId(7);
+        belt.SetMinuteSpan(5);
+        belt.SetTerm(&term);
+        auto run = [&](const QDateTime &t) {
+            *m_now = t;
+            clock.Advance();
+            belt.Update(clock);
+        };
+        start(at(10, 0, 5));
+        std::uint32_t counter = 20000;
+        for (QDateTime t = at(10, 0, 10); t < at(10, 5, 0); t = t.addSecs(30)) {
+            counter += 100;
+            term.Live().CounterLo = counter;
+            run(t);
+        }
+        // Offline from 10:05 to 10:15.
+        for (QDateTime t = at(10, 5, 0); t < at(10, 15, 0); t = t.addSecs(30)) {
+            term.Live().Clear();
+            run(t);
+        }
+        counter += c.carriedKg;
+        term.Live().CounterLo = counter;
+        run(at(10, 15, 0));
+        term.Live().CounterLo = counter + 100;
+        run(at(10, 16, 0));
+        run(at(10, 20, 0));
+        std::vector<std::pair<int, double>> got;
+        for (const auto &m : minutes)
+            got.emplace_back(m.Minute, m.Prod);
+        ASSERT_EQ(got.size(), 4u);
+        // 10:00 .. 10:05: 9 steps of 100 kg after the first reading (900 kg in 5 minutes, 10.8 t/h).
+        EXPECT_EQ(got[0].first, 5);
+        EXPECT_NEAR(got[0].second, 0.9 * 12, 1e-9);
+        EXPECT_EQ(got[1], std::make_pair(10, 0.0));
+        // The cycle at 10:15 ends the 10:10 interval after counting the return.
+        EXPECT_EQ(got[2].first, 15);
+        EXPECT_NEAR(got[2].second, c.added ? c.carriedKg * 0.001 * 12 : 0.0, 1e-9);
+        EXPECT_EQ(got[3].first, 20);
+        EXPECT_NEAR(got[3].second, 0.1 * 12, 1e-9);
+        EXPECT_EQ(log.texts().filter(QStringLiteral("Конвейер 7: скачок счетчика")).size(), c.added ? 0 : 1);
+    }
+}
+
+// A journal day that the calendar lacks cannot be stored: each such hour is named in the system log
+// with its conveyor and the date as the terminal gave it, and counted.
+TEST_F(ConvStat, HourOfADayThatDoesNotExistIsLoggedAndCounted)
+{
+    MonitorLog log;
+    term.journal = std::make_unique<ScriptedJournal>(3);
+    ScriptedJournal &j = *term.journal;
+    j.set(0, journalHour(2024, 3, 15, 10, 8000));
+    j.set(1, journalHour(2023, 2, 29, 5, 100));
+    j.set(2, journalHour(2021, 2, 29, 23, 200));
+    const int before = TStatQueues::ImpossibleDayCount();
+    start(at(11, 19));
+    j.finish();
+    cycle(at(11, 20));
+    ASSERT_EQ(hours.size(), 1u);
+    EXPECT_EQ(TStatQueues::ImpossibleDayCount(), before + 2);
+    const QStringList lines = log.texts().filter(QStringLiteral("несуществующей датой"));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("Конвейер 5: часовая запись с несуществующей датой 29.02.2023 5 ч "
+                                          "отброшена (всего отброшено %1)")
+                               .arg(before + 1),
+                           QStringLiteral("Конвейер 5: часовая запись с несуществующей датой 29.02.2021 23 ч "
+                                          "отброшена (всего отброшено %1)")
+                               .arg(before + 2)}));
 }

@@ -1,6 +1,7 @@
 // The field model: collections and their labels, published properties, field.xml, build, links, the
 // live port setters, the acquisition tick and the timetable.
 
+#include "ComPort.h"
 #include "FieldTestUtil.h"
 #include "MbRtuPort.h"
 #include "MbTcpPort.h"
@@ -23,11 +24,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -395,6 +400,104 @@ TEST(FieldModel, BaudChangeReopensTheLineOnlyWhenItChanges)
     item->SetBaud(9600);
     field.GetBus(0)->Step();
     EXPECT_TRUE(log.lines().isEmpty()) << "the same value again does nothing";
+}
+
+TEST(FieldModel, ComNoAndDeviceChangesMoveTheRunningLine)
+{
+    FieldTest::PtyPair one;
+    FieldTest::PtyPair two;
+    ASSERT_TRUE(one.ok() && two.ok());
+    QTemporaryDir names;
+    ASSERT_TRUE(QFile::link(one.a(), names.filePath(QStringLiteral("COM1"))));
+    ASSERT_TRUE(QFile::link(two.a(), names.filePath(QStringLiteral("COM2"))));
+    const QString dir = names.path();
+    ComPort::SetDeviceNaming([dir](int n) { return dir + QStringLiteral("/COM%1").arg(n); });
+
+    TConvField field;
+    auto *item = addItem<TVesPortMBRTU>(field.Ports());
+    item->SetComNo(1);
+    addItem<ProbeDravel>(field.Terms());
+    field.Build();
+    FieldTest::LogCapture log;
+    field.Start();
+    field.GetBus(0)->Step();
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("COM1 opened at 19200")});
+
+    struct Step
+    {
+        std::function<void()> change;
+        QStringList expected; // the log of the change and the next tick
+    } steps[] = {
+        {[&] { item->SetComNo(2); }, {QStringLiteral("COM1 closed"), QStringLiteral("COM2 opened at 19200")}},
+        {[&] { item->SetComNo(2); }, {}},
+        {[&] { item->SetDevice(one.a()); },
+         {QStringLiteral("COM2 closed"), one.a() + QStringLiteral(" opened at 19200")}},
+        {[&] { item->SetDevice(two.a()); },
+         {one.a() + QStringLiteral(" closed"), two.a() + QStringLiteral(" opened at 19200")}},
+        {[&] { item->SetDevice(two.a()); }, {}},
+        {[&] { item->SetDevice(QString()); },
+         {two.a() + QStringLiteral(" closed"), QStringLiteral("COM2 opened at 19200")}},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        log.clear();
+        steps[i].change();
+        field.GetBus(0)->Step();
+        EXPECT_EQ(log.lines(), steps[i].expected) << "change " << i;
+    }
+    field.Stop();
+    ComPort::SetDeviceNaming(nullptr);
+}
+
+TEST(FieldModel, NoDelayAndAddressChangesReconnectTheRunningPort)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            ++connections;
+            s->setParent(&server);
+        }
+    });
+    TConvField field;
+    auto *item = addItem<TVesPortMBTCP>(field.Ports());
+    item->SetIpAddr(QStringLiteral("127.0.0.1"));
+    item->SetIpPort(server.serverPort());
+    addItem<ProbeDravel>(field.Terms());
+    field.Build();
+    auto *port = dynamic_cast<MbTcpPort *>(field.GetPort(0));
+    ASSERT_NE(port, nullptr);
+    VesBus *bus = field.GetBus(0);
+    const auto connect = [&] {
+        return TestUtil::waitFor(
+            [&] {
+                bus->Step();
+                return bus->GetStatus().connected;
+            },
+            3000);
+    };
+    field.Start();
+    ASSERT_TRUE(connect());
+    EXPECT_FALSE(port->noDelay());
+
+    FieldTest::LogCapture log;
+    item->SetNoDelay(true);
+    EXPECT_TRUE(port->noDelay());
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" closed")).size(), 1) << "the running connection goes";
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(TestUtil::waitFor([&] { return connections == 2; }, 2000));
+
+    // A mistyped address stops the polling of this line instead of reaching another device.
+    log.clear();
+    item->SetIpAddr(QStringLiteral("127.0.0.1000"));
+    for (int i = 0; i < 10; ++i)
+        bus->Step();
+    EXPECT_FALSE(bus->GetStatus().connected);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Неверный адрес \"127.0.0.1000\"")).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    TestUtil::waitFor([] { return false; }, 200);
+    EXPECT_EQ(connections, 2);
+    field.Stop();
 }
 
 TEST(FieldModel, TriggersAndJournalsReachEveryTerminal)

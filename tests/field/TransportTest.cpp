@@ -4,6 +4,7 @@
 #include "FieldTestUtil.h"
 #include "MbRtuPort.h"
 #include "MbTcpPort.h"
+#include "THostResolver.h"
 #include "TestUtil.h"
 
 #include <QCoreApplication>
@@ -178,12 +179,130 @@ TEST(TcpPort, ParametersKeepWhatIsNotGiven)
     p.SetParameters(QString(), 0, false);
     EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502"));
     EXPECT_FALSE(p.noDelay());
-    p.SetParameters(QStringLiteral("plc.local"), -1, false);
-    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502")) << "not a dotted IPv4 address";
     p.SetParameters(QString(), 70000, false);
     EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502")) << "no such TCP port";
     p.SetParameters(QString(), 65535, false);
     EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:65535"));
+}
+
+TEST(TcpPort, AddressTextsAreAddressesNamesOrRefused)
+{
+    using K = THostResolver::Kind;
+    struct Case
+    {
+        const char *text;
+        K kind;
+        const char *endpoint; // after SetParameters on a port at 10.1.2.3:502
+    } cases[] = {
+        {"192.168.0.10", K::Ipv4, "192.168.0.10:502"},
+        {" 10.0.0.1 ", K::Ipv4, "10.0.0.1:502"},
+        {"0.0.0.0", K::Ipv4, "0.0.0.0:502"},
+        {"", K::Empty, "10.1.2.3:502"},
+        {"plc-1.local", K::HostName, "plc-1.local:502"},
+        {"gateway", K::HostName, "gateway:502"},
+        {"GW3.plant.example.", K::HostName, "GW3.plant.example.:502"},
+        {"192.168.1.300", K::Invalid, "192.168.1.300:502"},
+        {"10.1", K::Invalid, "10.1:502"},
+        {"10.0.0.1.5", K::Invalid, "10.0.0.1.5:502"},
+        {"10..0.1", K::Invalid, "10..0.1:502"},
+        {"192.168.001.0010", K::Invalid, "192.168.001.0010:502"},
+        {"my plc", K::Invalid, "my plc:502"},
+        {"-plc", K::Invalid, "-plc:502"},
+        {"plc_1", K::Invalid, "plc_1:502"},
+        {"::1", K::Invalid, "::1:502"},
+        {"http://plc", K::Invalid, "http://plc:502"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(THostResolver::Classify(text), c.kind) << c.text;
+        TcpPort p(QStringLiteral("10.1.2.3"));
+        p.SetParameters(text, 0, false);
+        EXPECT_EQ(p.endpoint(), QString::fromLatin1(c.endpoint)) << c.text;
+        EXPECT_EQ(p.addressValid(), c.kind != K::Invalid) << c.text;
+    }
+}
+
+// A mistyped address used to leave 127.0.0.1 in force, so the line polled whatever device answered
+// there and its values went to this line's conveyors.
+TEST(TcpPort, BadAddressConnectsNowhereAndIsLoggedOnce)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    LogCapture log;
+    TcpPort port(QStringLiteral("127.0.0.300"), server.serverPort());
+    EXPECT_EQ(port.Open(), vrFailed);
+    EXPECT_EQ(port.Open(), vrFailed) << "and again at the next attempt";
+    TestUtil::waitFor([&] { return server.hasPendingConnections(); }, 300);
+    EXPECT_FALSE(server.hasPendingConnections());
+    const QString line = QStringLiteral("127.0.0.300:%1 - Неверный адрес \"127.0.0.300\": опрос не ведется")
+                             .arg(server.serverPort());
+    EXPECT_EQ(log.lines(), QStringList{line});
+    // Corrected, the port connects.
+    port.SetParameters(QStringLiteral("127.0.0.1"), 0, false);
+    ASSERT_EQ(port.Open(), vrPending);
+    int result = vrPending;
+    TestUtil::waitFor(
+        [&] {
+            result = port.Open();
+            return result != vrPending;
+        },
+        3000);
+    EXPECT_EQ(result, vrDone);
+}
+
+TEST(TcpPort, HostNameIsLookedUpWithoutWaitingAtEveryConnection)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    LogCapture log;
+    TcpPort port(QStringLiteral("localhost"), server.serverPort());
+    const QString ep = QStringLiteral("localhost:%1").arg(server.serverPort());
+    for (int connection = 0; connection < 2; ++connection) {
+        log.clear();
+        EXPECT_EQ(port.Open(), vrPending) << "the look-up runs elsewhere; this tick goes on";
+        int result = vrPending;
+        TestUtil::waitFor(
+            [&] {
+                result = port.Open();
+                return result != vrPending;
+            },
+            5000);
+        ASSERT_EQ(result, vrDone) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(port.ipv4(), 0x7F000001u);
+        EXPECT_EQ(log.lines(),
+                  (QStringList{ep + QStringLiteral(" connecting..."), ep + QStringLiteral(" connected")}));
+        port.Close();
+    }
+    int accepted = 0;
+    TestUtil::waitFor(
+        [&] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++accepted;
+                delete s;
+            }
+            return accepted == 2;
+        },
+        2000);
+    EXPECT_EQ(accepted, 2);
+}
+
+TEST(TcpPort, UnknownHostNameFails)
+{
+    LogCapture log;
+    TcpPort port(QStringLiteral("no-such-host.invalid"), 502);
+    port.SetConnectLimit(3000);
+    ASSERT_EQ(port.Open(), vrPending);
+    int result = vrPending;
+    TestUtil::waitFor(
+        [&] {
+            result = port.Open();
+            return result != vrPending;
+        },
+        8000);
+    EXPECT_EQ(result, vrFailed);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("no-such-host.invalid:502 - Адрес не найден")).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("connecting")).isEmpty());
 }
 
 TEST(TcpPort, ConnectsAndCloses)

@@ -22,7 +22,7 @@ constexpr int kHeadingIndex = QTextFormat::UserProperty + 1;
 // The cell of the contents table that holds a heading's page number.
 constexpr int kContentsPage = QTextFormat::UserProperty + 2;
 constexpr int kResolution = 96; // pictures keep their pixel size up to the text width
-constexpr qreal kFooterHeight = 36;
+constexpr qreal kFooterHeight = 42;
 const QString kContentsTitle = QStringLiteral("Содержание");
 const QString kPagePlaceholder = QStringLiteral("000");
 
@@ -138,8 +138,8 @@ bool TManualBuilder::Build(const QString &markdownPath, const QString &pdfPath)
             continue;
         painter.setFont(footerFont);
         painter.setPen(QColor(90, 90, 90));
-        const QRectF footer(0, body.height() + 10, body.width(), kFooterHeight - 10);
-        painter.drawLine(QLineF(0, body.height() + 6, body.width(), body.height() + 6));
+        const QRectF footer(0, body.height() + 16, body.width(), kFooterHeight - 16);
+        painter.drawLine(QLineF(0, body.height() + 12, body.width(), body.height() + 12));
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("КАРНЕЛ-2 АРМ оператора"));
         painter.drawText(footer, Qt::AlignRight | Qt::AlignTop, QString::number(page + 1));
     }

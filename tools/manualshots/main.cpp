@@ -8,6 +8,7 @@
 #include "TFormLogin.h"
 #include "TFormQuarvel.h"
 #include "TFormSrConfig.h"
+#include "TFrameTimeSelector.h"
 #include "THourRow.h"
 #include "TMainConfig.h"
 #include "TQuarvelApplication.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -124,7 +126,12 @@ int main(int argc, char **argv)
     main->LoginFromCommandLine({QStringLiteral("-Login:admin"), QStringLiteral("-Password:Tilda")});
     main->ApplyRights();
     shot(main, "main-reports");
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    storeHours(*modules.db, yesterday);
     main->PageControl1->setCurrentIndex(1);
+    main->FrameTimeSelectorCharts->SetMode(TFrameTimeSelector::tmDay);
+    main->FrameTimeSelectorCharts->ShowDate(SrDateTime::fromDate(yesterday));
+    main->ButtonUpdateCharts->click();
     shot(main, "main-charts");
     main->PageControl1->setCurrentIndex(0);
 
@@ -141,8 +148,6 @@ int main(int argc, char **argv)
     shot(modules.monitor.get(), "field-monitor-log");
     modules.monitor->hide();
 
-    const QDate yesterday = QDate::currentDate().addDays(-1);
-    storeHours(*modules.db, yesterday);
     main->MenuItemConvDbClick();
     if (TFormConvDb *editor = main->FormConvDb()) {
         editor->DateTimePicker1->setDate(yesterday);
