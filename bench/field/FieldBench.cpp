@@ -1,21 +1,27 @@
 // field_bench: throughput and cost of acquisition against the terminal simulator.
 //
-//   1. One bus, one terminal, a 24-register read with pause 0, over loopback TCP and over a
-//      pseudo-terminal: transactions per second next to the tick model's limit (3 ticks each).
-//   2. 64 ports with 4 terminals each over loopback TCP: CPU time of the tick routine per tick, and
-//      the whole process's CPU time (socket handling of the event loop included) as a share of a core.
-//   3. The same 64 x 4 field on inert ports: the bus engine alone.
+//   1. Serial lines with real timing (the linetiming relay, 5 ms turnaround) at 9600, 19200 and
+//      115200 Bd: one bus with one terminal and with four reading 24 input registers, and a full
+//      "dravel-25" journal read; requests per second next to the wire + turnaround limit, for the
+//      event-driven pacing, the tick pacing and a blocking libmodbus master on the same line.
+//   2. The same on loopback TCP (the limit there is the spacing per terminal, 20 ms).
+//   3. 64 TCP ports with 4 terminals each: CPU time per transaction of both pacings and of libmodbus,
+//      the tick routine's own share, and the system-call floor of the load on this machine.
+//   4. The same 64 x 4 field on inert ports: the bus engine alone.
 //
-// Usage: field_bench [--seconds N]   (needs termsim next to it and socat on PATH)
+// Usage: field_bench [--seconds N] [--cases serial,tcp,load,inert] [--bauds 9600,19200,115200]
+// (needs termsim, linetiming and libmodbus_master next to it)
 
 #include "AcqTiming.h"
 #include "MultiReader.h"
 #include "TConvField.h"
 #include "TConvTermCollection.h"
 #include "TDravel.h"
+#include "TJournal25.h"
 #include "TVesPortCollection.h"
 #include "TVesPortMBRTU.h"
 #include "TVesPortMBTCP.h"
+#include "VesBus.h"
 #include "VesLog.h"
 
 #include <QCommandLineParser>
@@ -25,6 +31,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -68,6 +75,38 @@ public:
     }
     VesReq *GetRequest(int index) const override { return index == 0 ? reader : nullptr; }
     void DropRequests() override { reader = nullptr; }
+};
+
+// A journal reader that starts a full read again whenever one ends.
+class BenchJournal : public TJournal25
+{
+public:
+    BenchJournal(int address) : TJournal25(address, 72, 3) {}
+    long answers = 0, journals = 0;
+    void HandleResponse(const std::uint8_t *data, int length) override
+    {
+        const auto serial = ReadSerial();
+        TJournal25::HandleResponse(data, length);
+        if (length > 0)
+            ++answers;
+        if (ReadSerial() != serial) {
+            ++journals;
+            Restart();
+        }
+    }
+};
+
+class JournalTerm : public TDravel
+{
+public:
+    BenchJournal *journal = nullptr;
+    void BuildRequests() override
+    {
+        journal = KeepRequest(std::make_unique<BenchJournal>(Address()));
+        journal->Restart();
+    }
+    VesReq *GetRequest(int index) const override { return index == 0 ? journal : nullptr; }
+    void DropRequests() override { journal = nullptr; }
 };
 
 double threadCpuMs()
@@ -135,6 +174,7 @@ struct RunResult
     double seconds = 0;
     long ticks = 0;
     long answers = 0;
+    long journals = 0;
     double tickCpuMs = 0;       // inside the tick routine
     double processUserMs = 0;   // whole process, in the program
     double processSystemMs = 0; // whole process, in the system's calls
@@ -162,12 +202,23 @@ RunResult run(TConvField &field, int seconds, int warmupMs)
     runEvents(warmupMs);
     auto answers = [&] {
         long n = 0;
-        for (int i = 0; i < field.Terms()->Count(); ++i)
+        for (int i = 0; i < field.Terms()->Count(); ++i) {
             if (auto *t = dynamic_cast<BenchTerm *>(field.Terms()->GetTerm(i)); t && t->reader)
                 n += t->reader->answers;
+            if (auto *t = dynamic_cast<JournalTerm *>(field.Terms()->GetTerm(i)); t && t->journal)
+                n += t->journal->answers;
+        }
+        return n;
+    };
+    auto journals = [&] {
+        long n = 0;
+        for (int i = 0; i < field.Terms()->Count(); ++i)
+            if (auto *t = dynamic_cast<JournalTerm *>(field.Terms()->GetTerm(i)); t && t->journal)
+                n += t->journal->journals;
         return n;
     };
     const long answers0 = answers();
+    const long journals0 = journals();
     const CpuTimes cpu0 = processCpu();
     QElapsedTimer wall;
     wall.start();
@@ -179,6 +230,7 @@ RunResult run(TConvField &field, int seconds, int warmupMs)
     r.processUserMs = cpu1.userMs - cpu0.userMs;
     r.processSystemMs = cpu1.systemMs - cpu0.systemMs;
     r.answers = answers() - answers0;
+    r.journals = journals() - journals0;
     timer.stop();
     field.Stop();
     return r;
@@ -193,13 +245,71 @@ void addTerms(TConvField &field, int portId, int count)
     }
 }
 
-void printThroughput(const char *line, const RunResult &r)
+void addJournalTerm(TConvField &field, int portId)
 {
-    const double tickMs = r.seconds * 1000.0 / r.ticks;
-    const double limit = 1000.0 / (3 * AcqTiming::TimerPeriodMs);
-    const double rate = r.answers / r.seconds;
-    std::printf("%-22s %8.2f tx/s  limit %5.2f tx/s  %5.1f %%  (tick %.2f ms)\n", line, rate, limit,
-                100.0 * rate / limit, tickMs);
+    auto *t = field.Terms()->Add(std::make_unique<JournalTerm>());
+    t->SetPortId(portId);
+    t->SetAddress(1);
+}
+
+// What a libmodbus master reported: "transactions N failed N journals N seconds S rate R cpu-us-per-tx C".
+struct LibmodbusResult
+{
+    bool ok = false;
+    double rate = 0, cpuUsPerTx = 0, seconds = 0;
+    long failed = 0, journals = 0;
+};
+
+LibmodbusResult runLibmodbus(const QStringList &args, int seconds)
+{
+    LibmodbusResult r;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/libmodbus_master");
+    if (!QFileInfo::exists(program))
+        return r;
+    QProcess p;
+    p.start(program, args + QStringList{QStringLiteral("--seconds"), QString::number(seconds)});
+    if (!p.waitForFinished((seconds + 30) * 1000))
+        return r;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral(
+        R"(failed (\d+) journals (\d+) seconds ([\d.]+) rate ([\d.]+) cpu-us-per-tx ([\d.]+))"));
+    const auto m = re.match(out);
+    if (!m.hasMatch())
+        return r;
+    r.ok = true;
+    r.failed = m.captured(1).toLong();
+    r.journals = m.captured(2).toLong();
+    r.seconds = m.captured(3).toDouble();
+    r.rate = m.captured(4).toDouble();
+    r.cpuUsPerTx = m.captured(5).toDouble();
+    return r;
+}
+
+QString share(double rate, double limit)
+{
+    return limit > 0 ? QString::asprintf("%5.1f %%", 100.0 * rate / limit) : QStringLiteral("   -   ");
+}
+
+// One line of the throughput table: the limit, then each master's rate and its share of the limit.
+void printRates(const QString &line, double limit, const RunResult &events, const RunResult &ticks,
+                const LibmodbusResult &lib, bool journal)
+{
+    auto rate = [](const RunResult &r) { return r.seconds > 0 ? r.answers / r.seconds : 0.0; };
+    std::printf("%-30s limit %7.2f/s | events %7.2f/s %s | ticks %7.2f/s %s | libmodbus ", qPrintable(line),
+                limit, rate(events), qPrintable(share(rate(events), limit)), rate(ticks),
+                qPrintable(share(rate(ticks), limit)));
+    if (lib.ok)
+        std::printf("%7.2f/s %s", lib.rate, qPrintable(share(lib.rate, limit)));
+    else
+        std::printf("  n/a");
+    if (journal) {
+        // A full read is the index record and 72 hour records.
+        auto perJournal = [](double rate) { return rate > 0 ? 73.0 / rate : 0.0; };
+        std::printf(" | s per journal: events %.2f, ticks %.2f, libmodbus %.2f", perJournal(rate(events)),
+                    perJournal(rate(ticks)), perJournal(lib.rate));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 void printCost(const char *line, const RunResult &r, int ports)
@@ -208,10 +318,13 @@ void printCost(const char *line, const RunResult &r, int ports)
     const double tickShare = 100.0 * r.tickCpuMs / (r.seconds * 1000.0);
     const double userShare = 100.0 * r.processUserMs / (r.seconds * 1000.0);
     const double systemShare = 100.0 * r.processSystemMs / (r.seconds * 1000.0);
-    std::printf("%-22s %7.1f us/tick in the tick routine (%.2f %% of a core); process %.2f %% of a core "
-                "(program %.2f %%, system calls %.2f %%); %.0f tx/s over %d buses\n",
-                line, perTickUs, tickShare, userShare + systemShare, userShare, systemShare,
-                r.answers / r.seconds, ports);
+    const double perTxUs =
+        r.answers > 0 ? (r.processUserMs + r.processSystemMs) * 1000.0 / static_cast<double>(r.answers) : 0.0;
+    std::printf("%-22s %.2f us CPU per transaction; %.0f tx/s over %d buses; process %.2f %% of a core "
+                "(program %.2f %%, system calls %.2f %%); tick routine %.1f us/tick (%.2f %%)\n",
+                line, perTxUs, r.answers / r.seconds, ports, userShare + systemShare, userShare, systemShare,
+                perTickUs, tickShare);
+    std::fflush(stdout);
 }
 
 // What the system charges for the two calls every Modbus TCP transaction needs at least (a send of
@@ -261,7 +374,12 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption secondsOpt(QStringLiteral("seconds"), QStringLiteral("Measuring time per case."),
                                         QStringLiteral("s"), QStringLiteral("10"));
-    parser.addOption(secondsOpt);
+    const QCommandLineOption casesOpt(QStringLiteral("cases"), QStringLiteral("Cases to run."),
+                                      QStringLiteral("list"), QStringLiteral("serial,tcp,load,inert"));
+    const QCommandLineOption baudsOpt(QStringLiteral("bauds"),
+                                      QStringLiteral("Baud rates of the serial cases."),
+                                      QStringLiteral("list"), QStringLiteral("9600,19200,115200"));
+    parser.addOptions({secondsOpt, casesOpt, baudsOpt});
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOpt).toInt());
     SetVesLogSink([](const QString &) {});
@@ -272,55 +390,145 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // 1a. Loopback TCP, one bus.
-    {
-        Helper sim;
-        if (!sim.start(termsim, {"--tcp", "0", "--slaves", "1"}))
-            return 1;
-        TConvField field;
-        auto *port = static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
-        port->SetIpPort(sim.ready.section(QStringLiteral("tcp="), 1).toInt());
-        addTerms(field, 1, 1);
-        printThroughput("tcp, 1 bus", run(field, seconds, 500));
-    }
-    // 1b. Pseudo-terminal, one bus.
-    {
-        QTemporaryDir dir;
-        QProcess socat;
-        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
-        socat.start(QStringLiteral("socat"),
-                    {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-        for (int i = 0; i < 100 && !(QFileInfo::exists(a) && QFileInfo::exists(b)); ++i)
-            QThread::msleep(20);
-        Helper sim;
-        if (!sim.start(termsim, {"--rtu", b, "--slaves", "1"}))
-            return 1;
-        TConvField field;
-        auto *port = static_cast<TVesPortMBRTU *>(field.Ports()->AddObjectItem(QStringLiteral("mbrtu")));
-        port->SetDevice(a);
-        addTerms(field, 1, 1);
-        printThroughput("pty, 1 bus", run(field, seconds, 500));
-        socat.terminate();
-        socat.waitForFinished(3000);
-    }
-    // 2. 64 TCP ports x 4 terminals.
-    {
-        Helper sim;
-        if (!sim.start(termsim, {"--tcp", "0", "--slaves", "1-4"}))
-            return 1;
-        const int tcpPort = sim.ready.section(QStringLiteral("tcp="), 1).toInt();
-        TConvField field;
-        for (int p = 1; p <= 64; ++p) {
-            auto *port = static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
-            port->SetIpPort(tcpPort);
-            addTerms(field, p, 4);
+    const QStringList cases = parser.value(casesOpt).split(QLatin1Char(','));
+    const QString linetiming = QCoreApplication::applicationDirPath() + QStringLiteral("/linetiming");
+    constexpr int TurnaroundMs = 5;
+
+    // 1. Serial lines with real timing.
+    if (cases.contains(QLatin1String("serial"))) {
+        for (const QString &baudText : parser.value(baudsOpt).split(QLatin1Char(','))) {
+            const int baud = baudText.toInt();
+            static int logCount = 0;
+            for (int workload = 0; workload < 3; ++workload) {
+                const int terms = workload == 1 ? 4 : 1;
+                const bool journal = workload == 2;
+                // Every master gets a line and a simulator of its own, so that no answer still on its
+                // way to one master reaches the next.
+                struct Line
+                {
+                    QTemporaryDir dir;
+                    QString master = dir.filePath(QStringLiteral("master"));
+                    QString slave = dir.filePath(QStringLiteral("slave"));
+                    Helper relay, sim;
+                };
+                auto openLine = [&](Line &line) {
+                    QStringList relayArgs{QStringLiteral("--baud"), baudText,
+                                          QStringLiteral("--turnaround-ms"), QString::number(TurnaroundMs)};
+                    if (const QString log = qEnvironmentVariable("FIELD_BENCH_RELAY_LOG"); !log.isEmpty())
+                        relayArgs << QStringLiteral("--log") << log + QString::number(++logCount);
+                    return line.relay.start(linetiming, relayArgs + QStringList{line.master, line.slave}) &&
+                           line.sim.start(termsim,
+                                          {"--rtu", line.slave, "--baud", baudText, "--slaves",
+                                           journal ? QStringLiteral("1:dravel-25") : QStringLiteral("1-4"),
+                                           "--update-ms", "0"});
+                };
+                RunResult results[2];
+                for (int tick = 0; tick < 2; ++tick) {
+                    Line line;
+                    if (!openLine(line))
+                        return 1;
+                    TConvField field;
+                    auto *port =
+                        static_cast<TVesPortMBRTU *>(field.Ports()->AddObjectItem(QStringLiteral("mbrtu")));
+                    port->SetDevice(line.master);
+                    port->SetBaud(baud);
+                    port->SetTickPacing(tick == 1);
+                    if (journal)
+                        addJournalTerm(field, 1);
+                    else
+                        addTerms(field, 1, terms);
+                    results[tick] = run(field, seconds, 700);
+                }
+                Line line;
+                if (!openLine(line))
+                    return 1;
+                QStringList libArgs{QStringLiteral("--rtu"), line.master, QStringLiteral("--baud"), baudText};
+                if (journal)
+                    libArgs << QStringLiteral("--journal");
+                else
+                    libArgs << QStringLiteral("--units") << QString::number(terms);
+                const LibmodbusResult lib = runLibmodbus(libArgs, seconds);
+                // Request 6 + 2 bytes; answer 3 + 48 + 2 (24 registers) or 3 + 28 + 2 (a journal record).
+                const int bytes = 8 + (journal ? 33 : 53);
+                const double limit = 1.0 / (bytes * 11.0 / baud + TurnaroundMs / 1000.0);
+                printRates(QStringLiteral("rtu %1 Bd, %2")
+                               .arg(baud)
+                               .arg(journal ? QStringLiteral("journal")
+                                            : QStringLiteral("%1 term, 24 reg").arg(terms)),
+                           limit, results[0], results[1], lib, journal);
+            }
         }
-        const RunResult r = run(field, seconds, 1500);
-        printCost("tcp, 64 x 4", r, 64);
-        printSystemCallFloor(r.answers / r.seconds);
     }
-    // 3. 64 inert ports x 4 terminals.
-    {
+    // 2. Loopback TCP.
+    if (cases.contains(QLatin1String("tcp"))) {
+        for (int workload = 0; workload < 3; ++workload) {
+            const int terms = workload == 1 ? 4 : 1;
+            const bool journal = workload == 2;
+            Helper sim;
+            if (!sim.start(termsim, {"--tcp", "0", "--slaves",
+                                     journal ? QStringLiteral("1:dravel-25") : QStringLiteral("1-4"),
+                                     "--update-ms", "0"}))
+                return 1;
+            const QString tcpPort =
+                sim.ready.section(QStringLiteral("tcp="), 1).section(QLatin1Char(' '), 0, 0);
+            RunResult results[2];
+            for (int tick = 0; tick < 2; ++tick) {
+                TConvField field;
+                auto *port =
+                    static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
+                port->SetIpPort(tcpPort.toInt());
+                port->SetTickPacing(tick == 1);
+                if (journal)
+                    addJournalTerm(field, 1);
+                else
+                    addTerms(field, 1, terms);
+                results[tick] = run(field, seconds, 700);
+            }
+            QStringList libArgs{QStringLiteral("--tcp"), tcpPort};
+            if (journal)
+                libArgs << QStringLiteral("--journal");
+            else
+                libArgs << QStringLiteral("--units") << QString::number(terms);
+            const LibmodbusResult lib = runLibmodbus(libArgs, seconds);
+            // The limit on TCP is the spacing of requests to one terminal (one tick).
+            const double limit = terms * 1000.0 / AcqTiming::TimerPeriodMs;
+            printRates(journal ? QStringLiteral("tcp, journal")
+                               : QStringLiteral("tcp, %1 term, 24 reg").arg(terms),
+                       limit, results[0], results[1], lib, journal);
+        }
+    }
+    // 3. 64 TCP ports x 4 terminals: CPU per transaction.
+    if (cases.contains(QLatin1String("load"))) {
+        Helper sim;
+        if (!sim.start(termsim, {"--tcp", "0", "--slaves", "1-4", "--update-ms", "0"}))
+            return 1;
+        const QString tcpPort = sim.ready.section(QStringLiteral("tcp="), 1).section(QLatin1Char(' '), 0, 0);
+        double eventsRate = 0;
+        for (int tick = 0; tick < 2; ++tick) {
+            TConvField field;
+            for (int p = 1; p <= 64; ++p) {
+                auto *port =
+                    static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
+                port->SetIpPort(tcpPort.toInt());
+                port->SetTickPacing(tick == 1);
+                addTerms(field, p, 4);
+            }
+            const RunResult r = run(field, seconds, 1500);
+            printCost(tick == 1 ? "tcp 64 x 4, ticks" : "tcp 64 x 4, events", r, 64);
+            if (tick == 0)
+                eventsRate = r.answers / r.seconds;
+        }
+        const LibmodbusResult lib =
+            runLibmodbus({QStringLiteral("--tcp"), tcpPort, QStringLiteral("--connections"),
+                          QStringLiteral("64"), QStringLiteral("--units"), QStringLiteral("4")},
+                         seconds);
+        if (lib.ok)
+            std::printf("%-22s %.2f us CPU per transaction; %.0f tx/s over 64 connections (%ld failed)\n",
+                        "tcp 64 x 4, libmodbus", lib.cpuUsPerTx, lib.rate, lib.failed);
+        printSystemCallFloor(eventsRate);
+    }
+    // 4. 64 inert ports x 4 terminals.
+    if (cases.contains(QLatin1String("inert"))) {
         TConvField field;
         for (int p = 1; p <= 64; ++p) {
             field.Ports()->AddObjectItem(QStringLiteral("none"));

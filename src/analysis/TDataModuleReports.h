@@ -1,15 +1,82 @@
 #pragma once
 
+#include "SrDateTime.h"
 #include "TProcessModule.h"
+#include "TRptOptions.h"
+#include "TRptPrepared.h"
 
 #include <QObject>
+#include <QStringList>
 
-// Reports module. Placeholder: knows the operator name only.
+#include <functional>
+#include <memory>
+
+class QListWidget;
+class QPushButton;
+class QWidget;
+class TConvPlant;
+class TMainConfig;
+class TReportContext;
+class TRptPreview;
+class TRptReport;
+
+// The reports module: finds the templates in Project\Rpt, answers their variables, feeds the four
+// data sets from HOURSTAT through the report plant, lays the report out and shows it in the preview
+// embedded in the reports tab, from where it is printed or exported. FastReports.ini in the
+// configuration root keeps the preview's zoom, the last export folder and the page setup.
 class TDataModuleReports : public QObject, public TProcessModule<TDataModuleReports>
 {
     Q_OBJECT
 public:
     explicit TDataModuleReports(QObject *parent = nullptr);
+    ~TDataModuleReports() override;
 
+    // Set by the main window.
     QString OperatorName;
+    TConvPlant *Plant = nullptr;              // the report plant
+    TMainConfig *MainConfig = nullptr;        // the operator's rights
+    QWidget *PreviewPanel = nullptr;          // where the preview is embedded
+    QListWidget *CheckListBoxViews = nullptr; // entry i: view i of the report plant
+    TDateTime IntervalStart = 0, IntervalEnd = 0;
+    QString IntervalCaption;
+    int TemplateIndex = -1;
+
+    static QString TemplateFolder(); // <root>/Project/Rpt
+    // "Soft": product name and file description of the version record, given by the program.
+    void SetSoft(const QString &text);
+    // Template names without extension; "*.fr3" matched without regard to letter case, Sys and
+    // hidden files left out, in the order the file system gives them. The real file names are kept for
+    // loading. The names also go into list when given.
+    QStringList ListTemplates(QListWidget *list = nullptr);
+    // The same search without remembering: names, and the files by the same index.
+    static QStringList FindTemplates(QStringList *files);
+    QString TemplateFile(int index) const; // the file of a listed template, empty outside the list
+    void PrepareDataSets();
+    // Loads the template at TemplateIndex and shows the report; runs as an action of the database
+    // module (the connection is open).
+    void ShowSelectedReport();
+    void ButtonFormEdit1Click();
+
+    TReportContext *Context() const { return m_context.get(); }
+    TRptPreview *Preview() const { return m_preview; }
+    QPushButton *ButtonFormEdit1 = nullptr;
+    bool EmbedPreview() const { return m_embedPreview; }
+    TRptOptions &Options() { return m_options; }
+
+    // One layout of a loaded template over a context: what the reports tab and the command line both
+    // run. progress may stop it (pages built so far are kept).
+    static TRptPrepared Build(const TRptReport &report, TReportContext &context,
+                              const std::function<bool(int pages, int rows)> &progress = {});
+
+private:
+    bool loadSelected(TRptReport *report);
+    void showPrepared(TRptPrepared prepared);
+    void ensurePreview();
+
+    std::unique_ptr<TReportContext> m_context;
+    QStringList m_templateFiles; // real file names, by list index
+    TRptPreview *m_preview = nullptr;
+    TRptOptions m_options;
+    bool m_embedPreview = false;
+    bool m_building = false;
 };

@@ -255,6 +255,7 @@ void TFormQuarvel::buildReportsTab()
     split->setStretchFactor(1, 1);
     split->setSizes({260, 900});
     connect(ListBoxReports, &QListWidget::itemDoubleClicked, ButtonReport, &QPushButton::click);
+    connect(ButtonReport, &QPushButton::clicked, this, &TFormQuarvel::ButtonReportClick);
     auto *page = new QVBoxLayout(TabSheetReports);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(split);
@@ -661,6 +662,32 @@ void TFormQuarvel::FillAnalysisLists()
     }
     FrameTimeSelectorReports->SetSheduler(m_reportPlant->Sheduler());
     FrameTimeSelectorCharts->SetSheduler(m_reportPlant->Sheduler());
+    if (auto *reports = TDataModuleReports::instance()) {
+        reports->ListTemplates(ListBoxReports);
+        if (ListBoxReports->count() > 0)
+            ListBoxReports->setCurrentRow(0);
+        reports->Plant = m_reportPlant.get();
+        reports->MainConfig = m_mainConfig.get();
+        reports->PreviewPanel = PanelReportPreview;
+        reports->CheckListBoxViews = CheckListBoxViews;
+        reports->PrepareDataSets();
+    }
+}
+
+void TFormQuarvel::ButtonReportClick()
+{
+    auto *reports = TDataModuleReports::instance();
+    auto *db = TDMDB::instance();
+    if (!reports || !db)
+        return;
+    QString error;
+    if (!FrameTimeSelectorReports->GetInterval(reports->IntervalStart, reports->IntervalEnd, &error)) {
+        TMsgBox::error(this, error);
+        return;
+    }
+    reports->IntervalCaption = FrameTimeSelectorReports->IntervalCaption();
+    reports->TemplateIndex = ListBoxReports->currentRow();
+    db->Execute(true, nullptr, [reports](TDMDB &) { reports->ShowSelectedReport(); });
 }
 
 void TFormQuarvel::MenuItemLoginClick()

@@ -68,6 +68,7 @@ public:
     void MenuItemSaveTabsClick();
     void MenuItemSetupArmClick();
     void ButtonUpdateChartsClick();
+    void ButtonReportClick();
     void CheckListBoxConvsClickCheck();
     void CheckListBoxConvsDblClick(QListWidgetItem *item);
     void CheckBoxShowValuesClick();

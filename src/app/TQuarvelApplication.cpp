@@ -5,11 +5,13 @@
 #include "TFormQuarvel.h"
 #include "TMsgBox.h"
 #include "TQuarvelModules.h"
+#include "TReportCommand.h"
 #include "TWinMessage.h"
 
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +69,21 @@ bool TQuarvelApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+// A report for a scheduled job: no window, no acquisition, no single-instance exit, and a display only
+// when one is there.
+static int RunReportCommand(int argc, char **argv, const QStringList &args)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quarvel"));
+    QString errors;
+    const int code = TReportCommand::Run(args, &errors);
+    if (!errors.isEmpty())
+        std::fputs(errors.toLocal8Bit().constData(), stderr);
+    return code;
+}
+
 void SetApplicationTitle()
 {
     // The title goes to message boxes without a caption only: a display name would be appended by the
@@ -79,6 +96,11 @@ void SetApplicationTitle()
 
 int RunQuarvel(int argc, char **argv)
 {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (TReportCommand::Requested(args))
+        return RunReportCommand(argc, argv, args);
     TQuarvelApplication app(argc, argv);
     InstanceChecker checker(QString::fromLatin1(kMutexName), QString::fromLatin1(kWindowClass));
     if (checker.IsAnotherRunning()) {

@@ -4,6 +4,7 @@
 #include "TDataModuleArm.h"
 #include "TDataModuleReports.h"
 #include "TDataModuleSaver.h"
+#include "TFileVerInfo.h"
 #include "TFormAbout.h"
 #include "TFormBitMask.h"
 #include "TFormConvField.h"
@@ -19,6 +20,8 @@ TQuarvelModules::TQuarvelModules()
     saver = std::make_unique<TDataModuleSaver>();
     arm = std::make_unique<TDataModuleArm>();
     reports = std::make_unique<TDataModuleReports>();
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    reports->SetSoft(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
     db = std::make_unique<TDMDB>();
     dbConnect = std::make_unique<TFormDbConnect>();
     bitMask = std::make_unique<TFormBitMask>();

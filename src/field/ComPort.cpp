@@ -73,6 +73,8 @@ bool ComPort::openDevice(const QString &path)
     serial->setPortName(path);
     if (!serial->open(QIODevice::ReadWrite))
         return false;
+    if (m_eventDriven)
+        QObject::connect(serial.get(), &QSerialPort::readyRead, serial.get(), [this] { notifyReady(); });
     m_serial = std::move(serial);
     return true;
 }

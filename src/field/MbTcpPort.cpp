@@ -1,6 +1,7 @@
 #include "MbTcpPort.h"
 
 #include <algorithm>
+#include <cstring>
 
 int MbTcpPort::Exchange()
 {
@@ -16,8 +17,12 @@ int MbTcpPort::Exchange()
             m_length = 0;
             return vrDone;
         }
-        m_buffer[0] = 0;
-        m_buffer[1] = 0;
+        // 0 stays unused, so that an answer from a server that does not echo the id is never taken
+        // for the one awaited.
+        if (++m_transaction == 0)
+            m_transaction = 1;
+        m_buffer[0] = static_cast<std::uint8_t>(m_transaction >> 8);
+        m_buffer[1] = static_cast<std::uint8_t>(m_transaction);
         m_buffer[2] = 0;
         m_buffer[3] = 0;
         m_buffer[4] = static_cast<std::uint8_t>(m_length >> 8);
@@ -26,42 +31,113 @@ int MbTcpPort::Exchange()
         m_length = 0;
         if (sent <= 0)
             return vrFailed;
-        m_received = 0;
         m_remaining = m_answerTimeout;
         m_waiting = true;
+        m_arrived = false;
         return vrPending;
     }
-    const qint64 n = Receive(m_buffer.data() + m_received, BufferSize - m_received);
-    if (n < 0) {
-        m_waiting = false;
-        return vrFailed;
-    }
-    if (n > 0) {
+    if (const int taken = take(); taken != vrPending)
+        return taken;
+    if (m_arrived) {
+        m_arrived = false;
         m_remaining = 0;
-        m_received += static_cast<int>(n);
-        if (m_received < BufferSize)
-            return vrPending;
-        m_received = 0;
-        m_length = 0;
-        m_waiting = false;
-        return vrDone;
+        return vrPending;
     }
     if (m_remaining > 0) {
         --m_remaining;
         return vrPending;
     }
+    // The answer has ended: it counts only when the awaited frame is all that came.
     m_length = 0;
-    if (m_received > HeaderBytes && m_received == ((m_buffer[4] << 8) | m_buffer[5]) + HeaderBytes)
-        m_length = m_received - HeaderBytes;
+    int dropped = 0;
+    const int frame = awaitedFrame(&dropped);
+    if (frame > 0 && frame == m_rxLength)
+        deliver(frame);
+    m_rxLength = 0;
     m_waiting = false;
     return vrDone;
+}
+
+int MbTcpPort::Collect()
+{
+    if (!socketValid())
+        return vrPending;
+    return take();
+}
+
+int MbTcpPort::take()
+{
+    const qint64 n = Receive(m_rx.data() + m_rxLength, BufferSize - m_rxLength);
+    if (n < 0) {
+        m_waiting = false;
+        m_rxLength = 0;
+        return vrFailed;
+    }
+    if (n == 0)
+        return vrPending;
+    m_rxLength += static_cast<int>(n);
+    int dropped = 0;
+    const int frame = awaitedFrame(&dropped);
+    if (!m_waiting) {
+        // Nothing is awaited: whole frames are gone already; bytes that cannot start a frame are
+        // dropped too, a frame still arriving is kept for the next exchange to drop.
+        if (frame < 0)
+            m_rxLength = 0;
+        return vrPending;
+    }
+    // Only bytes that may belong to the awaited answer count as its progress; a late answer of
+    // another request costs nothing but itself.
+    if (m_rxLength > 0 && dropped < n)
+        m_arrived = true;
+    if (m_rxLength >= BufferSize) {
+        // Nothing this long is a Modbus answer: dropped, the poll counts as failed.
+        m_rxLength = 0;
+        m_length = 0;
+        m_waiting = false;
+        m_arrived = false;
+        return vrDone;
+    }
+    if (m_eventDriven && frame > 0 && frame == m_rxLength) {
+        deliver(frame);
+        m_rxLength = 0;
+        m_waiting = false;
+        m_arrived = false;
+        return vrDone;
+    }
+    return vrPending;
+}
+
+int MbTcpPort::awaitedFrame(int *dropped)
+{
+    while (m_rxLength >= HeaderBytes) {
+        const int length = (m_rx[4] << 8) | m_rx[5];
+        if (length < 1 || length > BufferSize - HeaderBytes)
+            return -1; // no frame header: the tick rules end the answer
+        const int frame = HeaderBytes + length;
+        if (m_rxLength < frame)
+            return 0;
+        const int transaction = (m_rx[0] << 8) | m_rx[1];
+        if (m_waiting && transaction == m_transaction)
+            return frame;
+        std::memmove(m_rx.data(), m_rx.data() + frame, static_cast<std::size_t>(m_rxLength - frame));
+        m_rxLength -= frame;
+        *dropped += frame;
+    }
+    return 0;
+}
+
+void MbTcpPort::deliver(int frame)
+{
+    std::memcpy(m_buffer.data(), m_rx.data(), static_cast<std::size_t>(frame));
+    m_length = frame - HeaderBytes;
 }
 
 void MbTcpPort::Reset()
 {
     m_remaining = 0;
     m_waiting = false;
-    m_received = 0;
+    m_arrived = false;
+    m_rxLength = 0;
     m_length = 0;
 }
 
@@ -70,4 +146,9 @@ void MbTcpPort::SetTimeouts(int connectMs, int answerMs)
     SetConnectLimit(connectMs);
     if (answerMs >= AcqTiming::TickMs)
         m_answerTimeout = AcqTiming::MsToTicks(std::min(answerMs, MaxAnswerMs));
+}
+
+void MbTcpPort::SetSpacing(int ms)
+{
+    m_spacingUs = std::clamp(ms, 0, MaxSpacingMs) * 1000;
 }

@@ -118,8 +118,9 @@ const VesBus *busAt(const TConvField *field, int index)
 
 MonitorCell busCell(const MonitorSelection &sel, int col, int row)
 {
-    static const std::array<const char *, 3> captions = {"Статус", "Передача", "Прием"};
-    if (row < 1 || row > 3)
+    static const std::array<const char *, 5> captions = {"Статус", "Передача", "Прием", "Запросов в секунду",
+                                                         "Загрузка линии"};
+    if (row < 1 || row > static_cast<int>(captions.size()))
         return {};
     if (col == 0)
         return MonitorCell::caption(QString::fromUtf8(captions[static_cast<std::size_t>(row - 1)]));
@@ -129,8 +130,12 @@ MonitorCell busCell(const MonitorSelection &sel, int col, int row)
         return MonitorCell::number(s.connected ? QStringLiteral("ok") : QStringLiteral("ошибка"));
     case 2:
         return MonitorCell::number(MonitorFormat::unsignedText(static_cast<std::uint32_t>(s.lastSent)));
-    default:
+    case 3:
         return MonitorCell::number(MonitorFormat::unsignedText(static_cast<std::uint32_t>(s.lastAnswer)));
+    case 4:
+        return MonitorCell::number(MonitorFormat::rate(sel.busTraffic));
+    default:
+        return MonitorCell::number(MonitorFormat::share(sel.busTraffic));
     }
 }
 
@@ -228,6 +233,20 @@ QString fixed(double value, int decimals)
         return l;
     }();
     return locale.toString(value, 'f', decimals);
+}
+
+QString rate(const VesBus::Traffic &traffic)
+{
+    if (!traffic.sampled)
+        return QString();
+    return fixed(traffic.rate, 1) + QStringLiteral(" запр/с");
+}
+
+QString share(const VesBus::Traffic &traffic)
+{
+    if (!traffic.sampled)
+        return QString();
+    return QString::number(qRound(traffic.lineShare * 100)) + QStringLiteral(" %");
 }
 
 QString unsignedText(std::uint32_t value)

@@ -17,6 +17,7 @@ struct MonitorSelection
     int index = -1;             // 0-based bus, terminal or conveyor for Bus, Term and Conv
     QString title;              // text of the selected node, shown centred above the values
     VesBus::Status busSnapshot; // Bus only
+    VesBus::Traffic busTraffic; // Bus only: request rate of the last sampling period
 
     // Rows a group needs: one per member below the caption row.
     int rowsNeeded(const TConvField *field) const;
@@ -45,5 +46,9 @@ MonitorCell MonitorCellAt(const TConvField *field, const MonitorSelection &sel, 
 // Number texts of the monitor: the fixed Russian locale, no grouping.
 namespace MonitorFormat {
 QString fixed(double value, int decimals);
+// "14,8 запр/с" and "97 %": the request rate of a line and its share of the line's limit; empty
+// before the first sampling period has passed.
+QString rate(const VesBus::Traffic &traffic);
+QString share(const VesBus::Traffic &traffic);
 QString unsignedText(std::uint32_t value);
 } // namespace MonitorFormat

@@ -33,6 +33,7 @@ void TBusField::Build()
     for (int i = 0; i < m_ports->Count(); ++i) {
         TVesPort *item = m_ports->port(i);
         std::unique_ptr<VesPort> port = item ? item->CreatePort() : std::make_unique<VesPort>();
+        port->SetEventDriven(!item || !item->TickPacing());
         auto bus = std::make_unique<VesBus>(port.get());
         if (item) {
             bus->SetPause(item->SleepTime());

@@ -114,6 +114,8 @@ void TConvField::LinkConveyors()
 
 void TConvField::Process()
 {
+    for (int i = 0; i < PortCount(); ++i)
+        GetBus(i)->SampleTraffic();
     for (int t = 0; t < m_terms->Count(); ++t)
         if (TDravel *term = m_terms->GetTerm(t))
             term->ReadValues();

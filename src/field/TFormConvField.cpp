@@ -353,8 +353,10 @@ void TFormConvField::TreeViewMonChange()
         m_selection.kind = static_cast<MonitorSelection::Kind>(node->data(0, kKindRole).toInt());
         m_selection.index = node->parent() ? node->data(0, kIndexRole).toInt() : -1;
         m_selection.title = node->text(0);
-        if (m_selection.kind == MonitorSelection::Bus && m_selection.index < m_field->PortCount())
+        if (m_selection.kind == MonitorSelection::Bus && m_selection.index < m_field->PortCount()) {
             m_selection.busSnapshot = m_field->GetBus(m_selection.index)->GetStatus();
+            m_selection.busTraffic = m_field->GetBus(m_selection.index)->traffic();
+        }
         // Every member of a group gets its row; the grid never shrinks.
         const int needed = m_selection.rowsNeeded(m_field.get());
         if (GridMon->rowCount() < needed)
@@ -386,8 +388,10 @@ void TFormConvField::Refresh()
     if (PageControl1->currentWidget() != TabSheetMon)
         return;
     if (m_selection.kind == MonitorSelection::Bus && m_selection.index >= 0 &&
-        m_selection.index < m_field->PortCount())
+        m_selection.index < m_field->PortCount()) {
         m_selection.busSnapshot = m_field->GetBus(m_selection.index)->GetStatus();
+        m_selection.busTraffic = m_field->GetBus(m_selection.index)->traffic();
+    }
     redrawValues();
 }
 

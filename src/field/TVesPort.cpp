@@ -9,9 +9,10 @@ const TPropList &TVesPort::staticProperties()
 {
     using C = TVesPort;
     static const TPropList list =
-        TPropList(TSrObject::staticProperties()).integer<C>("SleepTime", &C::SleepTime, [](C &c, qint64 v) {
-            c.SetSleepTime(static_cast<int>(v));
-        });
+        TPropList(TSrObject::staticProperties())
+            .integer<C>("SleepTime", &C::SleepTime,
+                        [](C &c, qint64 v) { c.SetSleepTime(static_cast<int>(v)); })
+            .boolean<C>("TickPacing", &C::TickPacing, [](C &c, qint64 v) { c.SetTickPacing(v != 0); });
     return list;
 }
 
@@ -24,6 +25,14 @@ void TVesPort::SetSleepTime(int ms)
     m_sleepTime = std::max(0, ms);
     if (m_bus)
         m_bus->SetPause(m_sleepTime);
+}
+
+void TVesPort::SetTickPacing(bool on)
+{
+    if (on == m_tickPacing)
+        return;
+    m_tickPacing = on;
+    restartBus([this] { m_port->SetEventDriven(!m_tickPacing); });
 }
 
 std::unique_ptr<VesPort> TVesPort::CreatePort() const

@@ -19,6 +19,11 @@ public:
     int SleepTime() const { return m_sleepTime; }
     // Negative becomes 0; the running bus takes it at once (and caps it at 5000 ms).
     void SetSleepTime(int ms);
+    // On: exchanges end and requests go out only on acquisition ticks (every answer waits for a tick
+    // without new bytes). Off (the default): an exchange ends as soon as its answer is complete and
+    // the next request follows after the line's silence. A change restarts the running bus.
+    bool TickPacing() const { return m_tickPacing; }
+    void SetTickPacing(bool on);
 
     // The running port this item's settings describe.
     virtual std::unique_ptr<VesPort> CreatePort() const;
@@ -45,6 +50,7 @@ private:
     void startBus();
 
     int m_sleepTime = 0;
+    bool m_tickPacing = false;
     VesPort *m_port = nullptr;
     VesBus *m_bus = nullptr;
 };

@@ -15,7 +15,9 @@ const TPropList &TVesPortMBTCP::staticProperties()
                         [](C &c, qint64 v) { c.SetTimeoutConnect(static_cast<int>(v)); })
             .integer<C>("TimeoutReceive", &C::TimeoutReceive,
                         [](C &c, qint64 v) { c.SetTimeoutReceive(static_cast<int>(v)); })
-            .boolean<C>("NoDelay", &C::NoDelay, [](C &c, qint64 v) { c.SetNoDelay(v != 0); });
+            .boolean<C>("NoDelay", &C::NoDelay, [](C &c, qint64 v) { c.SetNoDelay(v != 0); })
+            .integer<C>("RequestSpacing", &C::RequestSpacing,
+                        [](C &c, qint64 v) { c.SetRequestSpacing(static_cast<int>(v)); });
     return list;
 }
 
@@ -69,9 +71,17 @@ void TVesPortMBTCP::SetTimeoutReceive(int ms)
         port->SetTimeouts(m_timeoutConnect, m_timeoutReceive);
 }
 
+void TVesPortMBTCP::SetRequestSpacing(int ms)
+{
+    m_requestSpacing = std::max(0, ms);
+    if (auto *port = tcp())
+        port->SetSpacing(m_requestSpacing);
+}
+
 std::unique_ptr<VesPort> TVesPortMBTCP::CreatePort() const
 {
     auto port = std::make_unique<MbTcpPort>(m_ipAddr, m_ipPort, m_noDelay);
     port->SetTimeouts(m_timeoutConnect, m_timeoutReceive);
+    port->SetSpacing(m_requestSpacing);
     return port;
 }

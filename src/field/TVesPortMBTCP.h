@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AcqTiming.h"
 #include "TVesPort.h"
 
 #include <QString>
@@ -16,6 +17,7 @@ public:
     int TimeoutConnect() const { return m_timeoutConnect; }
     int TimeoutReceive() const { return m_timeoutReceive; }
     bool NoDelay() const { return m_noDelay; }
+    int RequestSpacing() const { return m_requestSpacing; }
 
     // Address, port and no-delay restart the bus on a change (an empty address or a port of 0 keeps
     // the running port's value).
@@ -25,6 +27,9 @@ public:
     // Both time-outs go to the running port at once; below one tick (30 ms) it keeps its value.
     void SetTimeoutConnect(int ms);
     void SetTimeoutReceive(int ms);
+    // Least time between two requests to one terminal (unit id), so that a fast network does not
+    // flood a device; negative becomes 0, the running port takes it at once (at most 10000 ms).
+    void SetRequestSpacing(int ms);
 
     std::unique_ptr<VesPort> CreatePort() const override;
 
@@ -37,4 +42,5 @@ private:
     int m_timeoutConnect = 3000;
     int m_timeoutReceive = 1000;
     bool m_noDelay = false;
+    int m_requestSpacing = AcqTiming::TimerPeriodMs; // one tick
 };

@@ -2,6 +2,8 @@
 
 #include "VesLog.h"
 
+#include <QSocketNotifier>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -78,8 +80,19 @@ qint64 TcpPort::bytesWaiting() const
     return n;
 }
 
+void TcpPort::watchSocket()
+{
+    m_notifier.reset();
+    if (!m_eventDriven || m_socket < 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(m_socket), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                     [this] { notifyReady(); });
+}
+
 void TcpPort::closeSocket()
 {
+    m_notifier.reset();
     if (m_socket < 0)
         return;
     ::close(m_socket);
@@ -174,6 +187,7 @@ int TcpPort::checkConnect()
         if (error == 0 && (p.revents & POLLOUT)) {
             VesLog(endpoint() + QStringLiteral(" connected"));
             m_connecting = false;
+            watchSocket();
             return vrDone;
         }
     } else if (ready < 0) {
@@ -223,6 +237,8 @@ qint64 TcpPort::Receive(std::uint8_t *place, int room)
     if (m_socket < 0)
         return -1;
     const ssize_t n = ::recv(m_socket, place, static_cast<std::size_t>(room), MSG_DONTWAIT);
+    if (n == 0 && room > 0 && m_notifier)
+        m_notifier->setEnabled(false);
     if (n >= 0)
         return n; // 0: the peer has closed, which looks like an empty poll
     return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;

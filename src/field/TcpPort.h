@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <memory>
 
+class QSocketNotifier;
+
 // A TCP client connection to an IPv4 address or a host name on a non-blocking socket of the system.
 // Connecting (after looking the name up, THostResolver) is split into one check per tick; sending and
-// receiving never wait. The socket is polled by the bus itself, not watched by the event loop: with
-// dozens of buses the loop would otherwise wake for every answer.
+// receiving never wait. Paced by ticks, the socket is polled by the bus itself, not watched by the
+// event loop: with dozens of buses the loop would otherwise wake for every answer. An event-driven
+// port has the loop watch the connected socket for reading, so that an answer is taken the moment it
+// arrives.
 class TcpPort : public VesPort
 {
 public:
@@ -49,11 +53,13 @@ protected:
     bool socketValid() const { return m_socket >= 0; }
     // Bytes handed to the system, or negative when the connection cannot take them.
     qint64 Send(const std::uint8_t *data, int size);
-    // Bytes read; 0 when nothing has arrived or the peer has closed; negative on error.
+    // Bytes read; 0 when nothing has arrived or the peer has closed; negative on error. A closed
+    // peer also stops the read notifications, which would otherwise fire without end.
     qint64 Receive(std::uint8_t *place, int room);
 
 private:
     void closeSocket();
+    void watchSocket();
     int startConnect();
     int checkConnect();
 
@@ -69,4 +75,5 @@ private:
     int m_connectLimit = AcqTiming::MsToTicks(5000);
     int m_ticks = 0;
     bool m_connecting = false;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };

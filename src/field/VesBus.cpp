@@ -1,10 +1,17 @@
 #include "VesBus.h"
 
 #include "AcqTiming.h"
+#include "BusWakeTimer.h"
 #include "VesPort.h"
 #include "VesReq.h"
 
 #include <algorithm>
+
+VesBus::VesBus(VesPort *port) : m_port(port) {}
+
+// The port keeps a handler that refers to this bus; it checks the bus's token, so a port that lives
+// on after its bus calls nothing.
+VesBus::~VesBus() = default;
 
 bool VesBus::AddRequest(VesReq *request)
 {
@@ -34,6 +41,22 @@ void VesBus::Start()
         return;
     m_current = 0;
     m_wait = 0;
+    m_event = m_port->eventDriven();
+    if (m_event) {
+        if (!m_sendTimer) {
+            m_sendTimer = std::make_unique<BusWakeTimer>([this] {
+                if (m_state == bsSending && m_wait == 0)
+                    proceed();
+            });
+        }
+        std::weak_ptr<int> alive = m_alive;
+        m_port->SetReadyHandler([this, alive] {
+            if (!alive.expired())
+                onReady();
+        });
+    } else {
+        m_port->SetReadyHandler(nullptr);
+    }
     if (m_table[0])
         m_state = bsOpening;
 }
@@ -41,6 +64,8 @@ void VesBus::Start()
 void VesBus::Stop()
 {
     m_state = bsStopped;
+    if (m_sendTimer)
+        m_sendTimer->stop();
     if (m_port)
         m_port->Close();
     notifyAll(VesReq::beBusDown);
@@ -60,6 +85,8 @@ void VesBus::notifyAll(int code)
 
 void VesBus::failPort()
 {
+    if (m_sendTimer)
+        m_sendTimer->stop();
     m_port->Close();
     m_connected = false;
     m_lastSent = 0;
@@ -89,6 +116,24 @@ void VesBus::Step()
         --m_wait;
         return;
     }
+    proceed();
+}
+
+bool VesBus::sendDue(const VesReq *req)
+{
+    const Clock::time_point now = Clock::now();
+    Clock::time_point due = m_answerEnd + std::chrono::microseconds(m_port->SilenceUs());
+    if (const int spacing = m_port->SpacingUs(); spacing > 0)
+        due = std::max(due, m_unitSent[static_cast<std::size_t>(req->address() & 0xFF)] +
+                                std::chrono::microseconds(spacing));
+    if (now >= due)
+        return true;
+    m_sendTimer->start(due - now);
+    return false;
+}
+
+void VesBus::proceed()
+{
     VesReq *req = m_table[m_current];
     if (!req)
         return;
@@ -112,13 +157,22 @@ void VesBus::Step()
         }
         m_state = bsSending;
         m_port->Reset();
+        m_answerEnd = Clock::time_point{}; // a line just opened owes no silence
     }
 
+    bool sentNow = false;
     if (m_state == bsSending) {
+        if (m_event && req->isActive() && !sendDue(req))
+            return;
         const int length = req->isActive() ? req->MakeRequest(m_port->Buffer()) : 0;
         m_port->SetLength(length);
         m_lastSent = length;
         m_state = bsExchanging;
+        sentNow = true;
+        if (m_event && length > 0) {
+            m_sentAt = Clock::now();
+            m_unitSent[static_cast<std::size_t>(req->address() & 0xFF)] = m_sentAt;
+        }
     }
 
     // Exchanging.
@@ -133,15 +187,92 @@ void VesBus::Step()
     }
     if (result == vrPending)
         return;
-    if (result == vrDone) {
-        const int answer = req->isActive() ? m_port->Length() : 0;
-        if (req->isActive())
-            req->HandleResponse(m_port->Buffer(), m_port->Length());
-        advance();
-        m_lastAnswer = answer;
-        m_state = bsSending;
-        m_wait = m_pause;
+    finish(req, result, !sentNow);
+}
+
+void VesBus::onReady()
+{
+    if (m_state == bsStopped)
+        return;
+    VesReq *req = m_table[m_current];
+    const bool awaited = m_state == bsExchanging && m_wait == 0 && req && req->isActive();
+    // Bytes nobody awaits are still taken, so that the port can drop late answers.
+    const int result = m_port->Collect();
+    if (!awaited || result == vrPending)
+        return;
+    finish(req, result, true);
+}
+
+void VesBus::account(int answer, Clock::time_point now)
+{
+    ++m_transactions;
+    if (answer <= 0)
+        return;
+    ++m_answered;
+    const int wire = m_port->WireUs(m_lastSent, answer);
+    m_wireUs += static_cast<std::uint64_t>(wire);
+    if (!m_event)
+        return;
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(now - m_sentAt).count();
+    const std::int64_t turn = std::max<std::int64_t>(0, took - wire);
+    if (m_minTurnUs < 0 || turn < m_minTurnUs)
+        m_minTurnUs = turn;
+}
+
+void VesBus::finish(VesReq *req, int result, bool chain)
+{
+    if (result != vrDone) {
+        failPort();
         return;
     }
-    failPort();
+    const Clock::time_point now = m_event ? Clock::now() : Clock::time_point{};
+    const int answer = req->isActive() ? m_port->Length() : 0;
+    if (req->isActive()) {
+        if (m_lastSent > 0)
+            account(answer, now);
+        req->HandleResponse(m_port->Buffer(), m_port->Length());
+    }
+    advance();
+    m_lastAnswer = answer;
+    m_state = bsSending;
+    m_wait = m_pause;
+    if (!m_event)
+        return;
+    m_answerEnd = now;
+    // An exchange that went out and ended later (from the port's notification or on a tick) is
+    // followed by the next request as soon as the line allows. One that ended in the call that
+    // started it sent nothing worth waiting for: the next goes out on the next tick, as with ticks, so
+    // that a bus of idle requests cannot spin.
+    if (chain && m_lastSent > 0 && m_wait == 0)
+        proceed();
+}
+
+void VesBus::SampleTraffic()
+{
+    const Clock::time_point now = Clock::now();
+    if (m_sampleAt != Clock::time_point{}) {
+        const double seconds = std::chrono::duration<double>(now - m_sampleAt).count();
+        if (seconds > 0) {
+            const auto n = m_transactions - m_sampleTransactions;
+            const auto answered = m_answered - m_sampleAnswered;
+            const auto wire = m_wireUs - m_sampleWireUs;
+            if (m_minTurnUs >= 0)
+                m_lastTurnUs = m_minTurnUs;
+            m_traffic.sampled = true;
+            m_traffic.rate = static_cast<double>(n) / seconds;
+            m_traffic.turnaround = m_event && m_lastTurnUs >= 0;
+            double perRequestUs = 0;
+            if (answered > 0) {
+                perRequestUs = static_cast<double>(wire) / static_cast<double>(answered);
+                if (m_traffic.turnaround)
+                    perRequestUs += static_cast<double>(m_lastTurnUs);
+            }
+            m_traffic.lineShare = m_traffic.rate * perRequestUs / 1e6;
+        }
+    }
+    m_sampleAt = now;
+    m_sampleTransactions = m_transactions;
+    m_sampleAnswered = m_answered;
+    m_sampleWireUs = m_wireUs;
+    m_minTurnUs = -1;
 }

@@ -7,3 +7,8 @@ int VesPort::Exchange()
     m_length = 0;
     return vrDone;
 }
+
+int VesPort::WireUs(int, int) const
+{
+    return 0;
+}

@@ -17,6 +17,18 @@ public:
     virtual bool Eof() const = 0;
     // The value of a field in the current row; an invalid QVariant when the data set has none.
     virtual QVariant Value(const QString &field) const = 0;
+    // A field name resolved once, so that a long report does not take names apart on every row: the
+    // layout then asks ValueByKey. -1: no key, the layout asks Value by name.
+    virtual int FieldKey(const QString &field) const
+    {
+        Q_UNUSED(field);
+        return -1;
+    }
+    virtual QVariant ValueByKey(int key) const
+    {
+        Q_UNUSED(key);
+        return QVariant();
+    }
     // Rows expected, for progress; -1 when unknown.
     virtual int RowCountHint() const { return -1; }
 };

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -151,33 +152,36 @@ QString FormatValue(const QString &pattern, const QVariant &value)
 
 bool ParseNumber(const QString &text, double *value, int *decimals)
 {
-    QString s = text.trimmed();
-    s.remove(kGroup);
-    s.remove(QChar(0x202F));
-    s.remove(QLatin1Char(' '));
-    if (s.isEmpty() || s.size() > 40)
+    // Called for every printed value: no allocations on the way.
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40)
         return false;
-    int i = 0;
-    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+'))
-        i = 1;
+    char buf[48];
+    int len = 0;
     int digitsBefore = 0, digitsAfter = 0;
     bool point = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c.isDigit() && c.unicode() < 128) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const ushort c = text[i].unicode();
+        if (c == ' ' || c == 0x00A0 || c == 0x202F) {
+            continue;
+        } else if (c >= '0' && c <= '9') {
             (point ? digitsAfter : digitsBefore)++;
-        } else if ((c == QLatin1Char(',') || c == QLatin1Char('.')) && !point) {
+            buf[len++] = static_cast<char>(c);
+        } else if ((c == ',' || c == '.') && !point) {
             point = true;
+            buf[len++] = '.';
+        } else if ((c == '-' || c == '+') && len == 0) {
+            buf[len++] = static_cast<char>(c);
         } else {
             return false;
         }
     }
     if (digitsBefore == 0 || (point && digitsAfter == 0))
         return false;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const char *first = buf[0] == '+' ? buf + 1 : buf;
+    double v = 0;
+    const auto result = std::from_chars(first, buf + len, v);
+    if (result.ec != std::errc() || result.ptr != buf + len || !std::isfinite(v))
         return false;
     if (value)
         *value = v;

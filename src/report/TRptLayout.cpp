@@ -40,15 +40,6 @@ void applyFont(TRptItem &item, const TSrFont &font)
     item.textColor = ColorFromTColor(font.Color());
 }
 
-TRptCross *crossOf(const TRptBand &band)
-{
-    const TRptObjectCollection *objects = band.Objects();
-    for (int i = 0; i < objects->Count(); ++i)
-        if (auto *cross = dynamic_cast<TRptCross *>(objects->ObjectAt(i)))
-            return cross;
-    return nullptr;
-}
-
 // The end of an expression that starts after '[': the first ']' outside double quotes.
 int expressionEnd(const QString &text, int from)
 {
@@ -87,6 +78,10 @@ TRptPrepared TRptLayout::Run()
     m_stop = false;
     m_rows = 0;
     m_instance = 0;
+    m_lastPageItems = 0;
+    // Data sets and objects may have changed since the last run.
+    m_compiled.clear();
+    m_bandObjects.clear();
     const TRptPageCollection *pages = m_report.Pages();
     for (int i = 0; i < pages->Count() && !m_stop; ++i)
         layoutPage(*pages->item(i));
@@ -160,6 +155,9 @@ void TRptLayout::newSheet(const std::vector<const TRptBand *> &titles)
 {
     TRptPreparedPage sheet;
     sheet.sizeMm = m_page->SheetSizeMm();
+    if (!m_out.pages.empty())
+        m_lastPageItems = std::max(m_lastPageItems, m_out.pages.back().items.size());
+    sheet.items.reserve(m_lastPageItems);
     m_out.pages.push_back(std::move(sheet));
     m_open = true;
     double footers = 0;
@@ -203,7 +201,12 @@ bool TRptLayout::placeBand(const TRptBand &band, TRptItem::TBandKind kind)
         finishSheet();
         newSheet();
     }
-    TRptCross *cross = crossOf(band);
+    TRptCross *cross = nullptr;
+    for (const BandObject &entry : objectsOf(band))
+        if (entry.cross) {
+            cross = entry.cross;
+            break;
+        }
     if (!cross) {
         emitObjects(band, m_y, kind, -1);
         m_y += h;
@@ -218,19 +221,41 @@ bool TRptLayout::placeBand(const TRptBand &band, TRptItem::TBandKind kind)
     return true;
 }
 
+const std::vector<TRptLayout::BandObject> &TRptLayout::objectsOf(const TRptBand &band)
+{
+    auto it = m_bandObjects.find(&band);
+    if (it != m_bandObjects.end())
+        return it->second;
+    std::vector<BandObject> list;
+    const TRptObjectCollection *objects = band.Objects();
+    for (int i = 0; i < objects->Count(); ++i) {
+        const TRptObject *o = objects->ObjectAt(i);
+        if (!o)
+            continue;
+        BandObject entry;
+        entry.object = o;
+        entry.text = dynamic_cast<const TRptText *>(o);
+        entry.cross = dynamic_cast<TRptCross *>(objects->ObjectAt(i));
+        list.push_back(entry);
+    }
+    return m_bandObjects.emplace(&band, std::move(list)).first->second;
+}
+
 void TRptLayout::emitObjects(const TRptBand &band, double top, TRptItem::TBandKind kind, int limit)
 {
     ++m_instance;
     const double x0 = mm(m_page->LeftMargin());
-    const TRptObjectCollection *objects = band.Objects();
-    for (int i = 0; i < objects->Count(); ++i) {
-        const TRptObject *o = objects->ObjectAt(i);
-        if (!o || dynamic_cast<const TRptCross *>(o))
+    for (const BandObject &entry : objectsOf(band)) {
+        if (entry.cross)
             continue;
+        const TRptObject *o = entry.object;
         // Beside a cross view only what stands above it belongs to the band's first line.
         if (limit >= 0 && o->Top() >= limit)
             continue;
-        emitObject(*o, x0 + mm(o->Left()), top + mm(o->Top()), kind);
+        if (entry.text)
+            emitText(*entry.text, x0 + mm(o->Left()), top + mm(o->Top()), kind);
+        else
+            emitObject(*o, x0 + mm(o->Left()), top + mm(o->Top()), kind);
     }
 }
 
@@ -261,24 +286,15 @@ void TRptLayout::emitObject(const TRptObject &object, double x, double y, TRptIt
     m_out.pages.back().items.push_back(std::move(item));
 }
 
-void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TBandKind kind)
+TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
 {
-    TRptItem item;
+    auto it = m_compiled.find(&text);
+    if (it != m_compiled.end())
+        return *it->second;
+    auto c = std::make_unique<Compiled>();
+    TRptItem &item = c->proto;
     item.kind = TRptItem::Text;
-    item.band = kind;
-    item.bandInstance = m_instance;
-    item.rect = QRectF(x, y, mm(text.Width()), mm(text.Height()));
-    QVariant single;
-    const bool hasExpression = text.Text().contains(QLatin1Char('['));
-    item.text = hasExpression ? evaluate(text.Text(), text.DisplayFormat(), &single) : text.Text();
-    if (hasExpression) {
-        double v = 0;
-        int decimals = 0;
-        if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {
-            item.number = v;
-            item.decimals = decimals;
-        }
-    }
+    item.rect = QRectF(0, 0, mm(text.Width()), mm(text.Height()));
     applyFont(item, *text.Font());
     item.hAlign = text.HAlign();
     item.vAlign = text.VAlign();
@@ -288,7 +304,63 @@ void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TB
     item.frameColor = ColorFromTColor(text.FrameColor());
     if (text.Filled())
         item.fill = ColorFromTColor(text.FillColor());
-    m_out.pages.back().items.push_back(std::move(item));
+    c->format = text.DisplayFormat();
+    const QString source = text.Text();
+    c->hasExpression = false;
+    int i = 0;
+    while (i < source.size()) {
+        const int open = source.indexOf(QLatin1Char('['), i);
+        const int close = open < 0 ? -1 : expressionEnd(source, open + 1);
+        if (open < 0 || close < 0) {
+            c->segments.push_back({Segment::Literal, source.mid(i), QString(), QString(), nullptr, -1});
+            break;
+        }
+        if (open > i)
+            c->segments.push_back(
+                {Segment::Literal, source.mid(i, open - i), QString(), QString(), nullptr, -1});
+        const QString expr = source.mid(open + 1, close - open - 1).trimmed();
+        Segment seg{Segment::Variable, expr, QString(), QString(), nullptr, -1};
+        if (expr == QLatin1String("Page")) {
+            seg.kind = Segment::Page;
+        } else if (expr == QLatin1String("TotalPages")) {
+            seg.kind = Segment::TotalPages;
+        } else if (expr == QLatin1String("Date")) {
+            seg.kind = Segment::Date;
+        } else if (expr == QLatin1String("Time")) {
+            seg.kind = Segment::Time;
+        } else if (const int dot = expr.indexOf(QStringLiteral(".\""));
+                   dot > 0 && expr.endsWith(QLatin1Char('"'))) {
+            seg.kind = Segment::Field;
+            seg.dataSetName = expr.left(dot).trimmed();
+            seg.field = expr.mid(dot + 2, expr.size() - dot - 3);
+            seg.dataSet = m_source ? m_source->FindDataSet(seg.dataSetName) : nullptr;
+            seg.fieldKey = seg.dataSet ? seg.dataSet->FieldKey(seg.field) : -1;
+        }
+        c->segments.push_back(std::move(seg));
+        c->hasExpression = true;
+        i = close + 1;
+    }
+    return *m_compiled.emplace(&text, std::move(c)).first->second;
+}
+
+void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TBandKind kind)
+{
+    Compiled &c = compiled(text);
+    TRptItem &item = m_out.pages.back().items.emplace_back(c.proto);
+    item.band = kind;
+    item.bandInstance = m_instance;
+    item.rect.moveTo(x, y);
+    if (!c.hasExpression) {
+        item.text = c.segments.empty() ? QString() : c.segments.front().text;
+        return;
+    }
+    item.text = evaluate(c);
+    double v = 0;
+    int decimals = 0;
+    if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {
+        item.number = v;
+        item.decimals = decimals;
+    }
 }
 
 void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKind kind)
@@ -369,53 +441,45 @@ void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKi
     }
 }
 
-QString TRptLayout::evaluate(const QString &text, const QString &format, QVariant *single)
+QString TRptLayout::evaluate(const Compiled &c)
 {
+    if (c.segments.size() == 1)
+        return segmentText(c.segments.front(), c.format);
     QString out;
-    int i = 0;
-    int expressions = 0;
-    bool onlyExpression = true;
-    QVariant last;
-    while (i < text.size()) {
-        const int open = text.indexOf(QLatin1Char('['), i);
-        const int close = open < 0 ? -1 : expressionEnd(text, open + 1);
-        if (open < 0 || close < 0) {
-            out += text.mid(i);
-            if (i < text.size())
-                onlyExpression = false;
-            break;
-        }
-        if (open > i)
-            onlyExpression = false;
-        out += text.mid(i, open - i);
-        const QString expr = text.mid(open + 1, close - open - 1).trimmed();
-        QVariant value;
-        if (expr == QLatin1String("Page")) {
-            value = static_cast<int>(m_out.pages.size());
-        } else if (expr == QLatin1String("TotalPages")) {
-            value = kTotalPages;
-        } else if (expr == QLatin1String("Date")) {
-            value = QDate::currentDate();
-        } else if (expr == QLatin1String("Time")) {
-            value = QDateTime::currentDateTime();
-        } else if (const int dot = expr.indexOf(QStringLiteral(".\""));
-                   dot > 0 && expr.endsWith(QLatin1Char('"'))) {
-            const QString dsName = expr.left(dot).trimmed();
-            const QString field = expr.mid(dot + 2, expr.size() - dot - 3);
-            TRptDataSet *ds = m_source ? m_source->FindDataSet(dsName) : nullptr;
-            if (ds && !ds->Eof())
-                value = ds->Value(field);
-        } else if (m_source) {
-            m_source->Variable(expr, &value);
-        }
-        out += TRptFormat::FormatValue(format, value);
-        last = value;
-        ++expressions;
-        i = close + 1;
-    }
-    if (single && expressions == 1 && onlyExpression)
-        *single = last;
+    for (const Segment &seg : c.segments)
+        out += segmentText(seg, c.format);
     return out;
+}
+
+QString TRptLayout::segmentText(const Segment &seg, const QString &format)
+{
+    QVariant value;
+    switch (seg.kind) {
+    case Segment::Literal:
+        return seg.text;
+    case Segment::Page:
+        value = static_cast<int>(m_out.pages.size());
+        break;
+    case Segment::TotalPages:
+        return kTotalPages;
+    case Segment::Date:
+        value = QDate::currentDate();
+        break;
+    case Segment::Time:
+        value = QDateTime::currentDateTime();
+        break;
+    case Segment::Field:
+        if (seg.dataSet && !seg.dataSet->Eof())
+            value = seg.fieldKey >= 0 ? seg.dataSet->ValueByKey(seg.fieldKey) : seg.dataSet->Value(seg.field);
+        break;
+    case Segment::Variable:
+        if (m_source)
+            m_source->Variable(seg.text, &value);
+        break;
+    }
+    if (value.metaType().id() == QMetaType::QString)
+        return value.toString();
+    return TRptFormat::FormatValue(format, value);
 }
 
 bool TRptLayout::progress()

@@ -5,9 +5,12 @@
 #include <QHash>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class TRptBand;
 class TRptCross;
+class TRptDataSet;
 class TRptDataSource;
 class TRptObject;
 class TRptPage;
@@ -42,9 +45,36 @@ private:
     bool placeBand(const TRptBand &band, TRptItem::TBandKind kind);
     void emitObjects(const TRptBand &band, double top, TRptItem::TBandKind kind, int limit);
     void emitText(const TRptText &text, double x, double y, TRptItem::TBandKind kind);
+    // A text object as the layout uses it on every row: its look as a ready item, its text cut into
+    // literal pieces and expressions with their data sets found once.
+    struct Segment
+    {
+        enum TKind { Literal, Page, TotalPages, Date, Time, Field, Variable } kind;
+        QString text; // literal, or the variable's name
+        QString dataSetName;
+        QString field;
+        TRptDataSet *dataSet;
+        int fieldKey;
+    };
+    struct Compiled
+    {
+        TRptItem proto;
+        QString format;
+        std::vector<Segment> segments;
+        bool hasExpression = false;
+    };
+    struct BandObject
+    {
+        const TRptObject *object = nullptr;
+        const TRptText *text = nullptr;
+        TRptCross *cross = nullptr;
+    };
+    Compiled &compiled(const TRptText &text);
+    const std::vector<BandObject> &objectsOf(const TRptBand &band);
+    QString evaluate(const Compiled &c);
+    QString segmentText(const Segment &seg, const QString &format);
     void emitObject(const TRptObject &object, double x, double y, TRptItem::TBandKind kind);
     void layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKind kind);
-    QString evaluate(const QString &text, const QString &format, QVariant *single);
     bool progress();
     QImage picture(const QString &fileName);
 
@@ -60,5 +90,8 @@ private:
     bool m_stop = false;
     int m_rows = 0;
     int m_instance = 0;
+    std::size_t m_lastPageItems = 0;
     QHash<QString, QImage> m_pictures;
+    std::unordered_map<const TRptText *, std::unique_ptr<Compiled>> m_compiled;
+    std::unordered_map<const TRptBand *, std::vector<BandObject>> m_bandObjects;
 };

@@ -120,6 +120,11 @@ void TConvPlant::Bind(TConvField *field)
     BindTo([convs](int convId) { return feedOf(convs->FindByConvId(convId)); });
 }
 
+TConvField *TConvPlant::Field() const
+{
+    return m_field;
+}
+
 void TConvPlant::BindTo(const TConvLookup &lookup)
 {
     for (int i = 0; i < m_conveyers->Count(); ++i) {

@@ -48,6 +48,8 @@ public:
     // Binds every conveyor view to its conveyor of the field (none: unbound) and every summator
     // quant to its conveyor view.
     void Bind(TConvField *field);
+    // The field of the last Bind, or none: the command and parameter buttons write through it.
+    TConvField *Field() const;
     void BindTo(const TConvLookup &lookup);
     // One refresh tick: conveyor views first, then summators, so both see the same tick.
     void UpdateLive();

@@ -1,5 +1,6 @@
 #include "TNwShapeCollection.h"
 
+#include "TNwCommandButton.h"
 #include "TNwDisplay.h"
 #include "TNwImage.h"
 #include "TNwImageAni.h"
@@ -7,6 +8,7 @@
 #include "TNwLabel.h"
 #include "TNwLed.h"
 #include "TNwOscill.h"
+#include "TNwParamButton.h"
 #include "TNwShape.h"
 #include "TShapeRect.h"
 
@@ -20,8 +22,6 @@ const TPropList &TNwShapeCollection::staticProperties()
 
 const TSrClassTable &TNwShapeCollection::classTable() const
 {
-    // The command and parameter buttons add their rows here when they exist; until then their labels
-    // load plain shapes.
     static const TSrClassTable table = TSrClassTable()
                                            .add<TNwShape>(QStringLiteral("shape"))
                                            .add<TNwLabel>(QStringLiteral("label"))
@@ -31,6 +31,8 @@ const TSrClassTable &TNwShapeCollection::classTable() const
                                            .add<TNwImageLed>(QStringLiteral("imageled"))
                                            .add<TNwImageAni>(QStringLiteral("imageani"))
                                            .add<TNwOscill>(QStringLiteral("oscill"))
+                                           .add<TNwCommandButton>(QStringLiteral("command_button"))
+                                           .add<TNwParamButton>(QStringLiteral("param_button"))
                                            .fallback<TNwShape>(QStringLiteral("shape"));
     return table;
 }

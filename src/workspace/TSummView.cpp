@@ -74,6 +74,18 @@ void TSummView::RecomputeTotal()
     Total = hourRatio([](const TPlantView &v) -> const THourStat & { return v.Total; });
 }
 
+void TSummView::RecomputeHour()
+{
+    const THourStat keyed = Hour;
+    Hour = hourRatio([](const TPlantView &v) -> const THourStat & { return v.Hour; });
+    if (!Hour.IsValid()) {
+        Hour.Year = keyed.Year;
+        Hour.Month = keyed.Month;
+        Hour.Day = keyed.Day;
+        Hour.Hour = keyed.Hour;
+    }
+}
+
 void TSummView::RecomputeHours()
 {
     for (THourStat &e : Hours) {

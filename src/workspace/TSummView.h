@@ -26,6 +26,9 @@ public:
     void RecomputeHours();
     // Total from the linked views' totals.
     void RecomputeTotal();
+    // Hour from the linked views' Hour records, as a tick computes it, without touching Hours or the
+    // live values (the reports sum whole intervals into Hour). Without any valid link the key stays.
+    void RecomputeHour();
 
 private:
     THourStat hourRatio(const TSummChain::RecordOf &recordOf) const;

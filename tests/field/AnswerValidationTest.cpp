@@ -175,6 +175,7 @@ TEST_P(TcpAnswerTable, IsAFailedPollAndTheConnectionStays)
     const TcpCase &c = GetParam();
     TcpSlave slave([&](int n, const QByteArray &tid) { return n == 2 ? c.bad(tid) : Reply{{goodTcp(tid)}}; });
     MbTcpPort port(QStringLiteral("127.0.0.1"), slave.port());
+    port.SetEventDriven(!FieldTest::tickPacing());
     port.SetTimeouts(3000, 300);
     PolledBus polled(&port);
     std::vector<Arrival> arrivals;
@@ -288,6 +289,7 @@ TEST_P(RtuAnswerTable, IsAFailedPollAndTheLineStaysOpen)
     ASSERT_TRUE(slave.opened);
     FieldTest::LogCapture log;
     MbRtuPort port(0, 19200, pty.a());
+    port.SetEventDriven(!FieldTest::tickPacing());
     port.SetAnswerTimeout(300);
     PolledBus polled(&port);
     std::vector<Arrival> arrivals;
@@ -365,6 +367,7 @@ TEST(SerialLine, DyingInTheMiddleClosesWaits200TicksAndReopens)
     ASSERT_TRUE(slave->opened);
 
     MbRtuPort port(0, 19200, line.a());
+    port.SetEventDriven(!FieldTest::tickPacing());
     port.SetAnswerTimeout(300);
     std::unique_ptr<PolledBus> polled;
     // Log lines with the step of the bus at which they were written.

@@ -138,10 +138,13 @@ TEST(FieldModel, PublishedPropertiesInOrderWithInitialValues)
         const TSrObject *object;
         QStringList names, values;
     } cases[] = {
-        {&rtu, {"SleepTime", "ComNo", "Baud", "Timeout", "Device"}, {"0", "0", "19200", "600", ""}},
+        {&rtu,
+         {"SleepTime", "TickPacing", "ComNo", "Baud", "Timeout", "Device"},
+         {"0", "0", "0", "19200", "600", ""}},
         {&tcp,
-         {"SleepTime", "IpAddr", "IpPort", "TimeoutConnect", "TimeoutReceive", "NoDelay"},
-         {"0", "127.0.0.1", "502", "3000", "1000", "0"}},
+         {"SleepTime", "TickPacing", "IpAddr", "IpPort", "TimeoutConnect", "TimeoutReceive", "NoDelay",
+          "RequestSpacing"},
+         {"0", "0", "127.0.0.1", "502", "3000", "1000", "0", "20"}},
         {&d25,
          {"PortId", "Address", "ErrorCount", "Enabled", "JournalSize", "ReducedSize", "SyncTime", "StatMode"},
          {"1", "1", "1", "1", "72", "3", "1", "1"}},
@@ -207,6 +210,7 @@ TEST_F(ProjectFolder, FieldFileRoundTrip)
         TConvField field;
         auto *rtu = static_cast<TVesPortMBRTU *>(field.Ports()->AddObjectItem(QStringLiteral("mbrtu")));
         rtu->SetComNo(1);
+        rtu->SetTickPacing(true);
         field.Ports()->AddObjectItem(QStringLiteral("mbtcp"));
         field.Terms()->AddObjectItem(QStringLiteral("dravel-25"));
         auto *usd = static_cast<TDravelUsd *>(field.Terms()->AddObjectItem(QStringLiteral("dravel-usd")));
@@ -218,8 +222,8 @@ TEST_F(ProjectFolder, FieldFileRoundTrip)
     }
     const QString text = QString::fromLocal8Bit(TestUtil::readFile(fieldFile()));
     const char *items[] = {
-        R"(<Item id="1" class="mbrtu" SleepTime="0" ComNo="1" Baud="19200" Timeout="600")",
-        R"(<Item id="2" class="mbtcp" SleepTime="0" IpAddr="127.0.0.1" IpPort="502" TimeoutConnect="3000" TimeoutReceive="1000" NoDelay="0")",
+        R"(<Item id="1" class="mbrtu" SleepTime="0" TickPacing="1" ComNo="1" Baud="19200" Timeout="600")",
+        R"(<Item id="2" class="mbtcp" SleepTime="0" TickPacing="0" IpAddr="127.0.0.1" IpPort="502" TimeoutConnect="3000" TimeoutReceive="1000" NoDelay="0" RequestSpacing="20")",
         R"(<Item id="1" class="dravel-25" PortId="1" Address="1" ErrorCount="1" Enabled="1" JournalSize="72" ReducedSize="3" SyncTime="1" StatMode="1")",
         R"(<Item id="2" class="dravel-usd" PortId="2" Address="1" ErrorCount="1" Enabled="1" Journal="72" SyncTime="0" ConfigReg="0")",
     };
@@ -234,6 +238,8 @@ TEST_F(ProjectFolder, FieldFileRoundTrip)
     ASSERT_EQ(loaded.Convs()->Count(), 1);
     EXPECT_EQ(loaded.Ports()->port(0)->className(), QStringLiteral("TVesPortMBRTU"));
     EXPECT_EQ(static_cast<TVesPortMBRTU *>(loaded.Ports()->port(0))->ComNo(), 1);
+    EXPECT_TRUE(loaded.Ports()->port(0)->TickPacing());
+    EXPECT_FALSE(loaded.Ports()->port(1)->TickPacing());
     EXPECT_EQ(loaded.Terms()->GetTerm(1)->PortId(), 2);
     EXPECT_EQ(loaded.Convs()->conveyer(0)->Title(), QStringLiteral("Конвейер"));
 }
@@ -373,6 +379,50 @@ TEST(FieldModel, TcpSettersActOnTheRunningPort)
     EXPECT_EQ(port->connectLimitTicks(), 30);
 }
 
+TEST_F(ProjectFolder, FileWithoutPacingPollsEventDriven)
+{
+    // A field.xml written before the pacing setting existed.
+    {
+        TConvField old;
+        auto *port = addItem<TVesPortMBTCP>(old.Ports());
+        port->SetTickPacing(true);
+        ASSERT_EQ(old.SaveField(), QString());
+    }
+    QString text = QString::fromLocal8Bit(TestUtil::readFile(fieldFile()));
+    ASSERT_TRUE(text.contains(QStringLiteral(" TickPacing=\"1\"")));
+    text.remove(QStringLiteral(" TickPacing=\"1\""));
+    ASSERT_TRUE(TestUtil::writeFile(fieldFile(), text.toLocal8Bit()));
+    TConvField field;
+    EXPECT_EQ(field.LoadField(), QString());
+    ASSERT_EQ(field.Ports()->Count(), 1);
+    EXPECT_FALSE(field.Ports()->port(0)->TickPacing());
+    field.Build();
+    EXPECT_TRUE(field.GetPort(0)->eventDriven());
+    EXPECT_EQ(field.GetPort(0)->SpacingUs(), 20000);
+}
+
+TEST(FieldModel, PacingAndSpacingReachTheRunningPort)
+{
+    TConvField field;
+    auto *item = addItem<TVesPortMBTCP>(field.Ports());
+    addItem<ProbeDravel>(field.Terms());
+    item->SetTickPacing(true);
+    field.Build();
+    VesPort *port = field.GetPort(0);
+    EXPECT_FALSE(port->eventDriven());
+    field.Start();
+    EXPECT_FALSE(field.GetBus(0)->eventDriven());
+    item->SetTickPacing(false);
+    EXPECT_TRUE(port->eventDriven());
+    EXPECT_TRUE(field.GetBus(0)->eventDriven()) << "the bus restarts with the new pacing";
+    item->SetRequestSpacing(50);
+    EXPECT_EQ(port->SpacingUs(), 50000);
+    item->SetRequestSpacing(-3);
+    EXPECT_EQ(item->RequestSpacing(), 0);
+    EXPECT_EQ(port->SpacingUs(), 0);
+    field.Stop();
+}
+
 TEST(FieldModel, BaudChangeReopensTheLineOnlyWhenItChanges)
 {
     FieldTest::PtyPair pty;
@@ -411,7 +461,7 @@ TEST(FieldModel, ComNoAndDeviceChangesMoveTheRunningLine)
     ASSERT_TRUE(QFile::link(one.a(), names.filePath(QStringLiteral("COM1"))));
     ASSERT_TRUE(QFile::link(two.a(), names.filePath(QStringLiteral("COM2"))));
     const QString dir = names.path();
-    ComPort::SetDeviceNaming([dir](int n) { return dir + QStringLiteral("/COM%1").arg(n); });
+    ComPort::SetDeviceNaming([dir](int n) -> QString { return dir + QStringLiteral("/COM%1").arg(n); });
 
     TConvField field;
     auto *item = addItem<TVesPortMBRTU>(field.Ports());

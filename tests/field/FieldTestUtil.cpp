@@ -3,8 +3,10 @@
 #include "TestUtil.h"
 #include "VesLog.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -99,6 +101,32 @@ QString Peer::output() const
 QString termsimPath()
 {
     return TestUtil::binDir() + QStringLiteral("/termsim");
+}
+
+bool runLoopUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    if (pred())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pred())
+            loop.quit();
+    });
+    check.start(20);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return pred();
+}
+
+QString linetimingPath()
+{
+    return TestUtil::binDir() + QStringLiteral("/linetiming");
+}
+
+bool tickPacing()
+{
+    return qEnvironmentVariableIntValue("QUARVEL_TEST_TICK_PACING") == 1;
 }
 
 QString systemPython()

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace FieldTest {
@@ -50,6 +51,14 @@ QString termsimPath();
 // Debian's own interpreter: the pymodbus package is installed for it, not for others on PATH.
 QString systemPython();
 QString pymodbusSlaveScript();
+// Runs a real event loop (no sleeping between turns, unlike TestUtil::waitFor) until pred holds or the
+// time is up; for timing that the event loop itself drives.
+bool runLoopUntil(const std::function<bool()> &pred, int timeoutMs);
+// linetiming from the build tree.
+QString linetimingPath();
+// Pacing of the ports that peer and end-to-end tests set up: event-driven unless the environment
+// variable QUARVEL_TEST_TICK_PACING is 1, so that ctest runs the same tests under both pacings.
+bool tickPacing();
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int freeTcpPort();
 

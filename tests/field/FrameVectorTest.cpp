@@ -74,7 +74,7 @@ struct TcpWire : Wire
     QIODevice *peer() override { return accepted; }
     QByteArray frame(const QByteArray &unitAndPdu) const override
     {
-        QByteArray f("\x00\x00\x00\x00", 4);
+        QByteArray f("\x00\x01\x00\x00", 4); // the first request's transaction id
         f.append(static_cast<char>(unitAndPdu.size() >> 8));
         f.append(static_cast<char>(unitAndPdu.size() & 0xFF));
         return f + unitAndPdu;
@@ -140,5 +140,5 @@ INSTANTIATE_TEST_SUITE_P(Transports, FrameVectors,
                          ::testing::Values(FrameCase{"rtu", [] { return std::unique_ptr<Wire>(new RtuWire); },
                                                      "010400000018F000"},
                                            FrameCase{"tcp", [] { return std::unique_ptr<Wire>(new TcpWire); },
-                                                     "000000000006010400000018"}),
+                                                     "000100000006010400000018"}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -19,6 +19,10 @@ inline QString rtuDevice()
     return QStringLiteral("/tmp/quarvel-demo/ttyV0");
 }
 
+// Command codes of the feed's start and stop buttons.
+constexpr int kDemoStart = 1;
+constexpr int kDemoStop = 2;
+
 // Two Modbus TCP stations and one RTU line, five terminals of both families, five conveyors.
 void buildField(TConvField &field);
 // A conveyor view per conveyor, one summator over all of them, a working day with two shifts.

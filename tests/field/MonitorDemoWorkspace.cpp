@@ -5,7 +5,10 @@
 #include "TArmFrameGraph.h"
 #include "TArmFrameGrid.h"
 #include "TArmTabCollection.h"
+#include "TButton1.h"
 #include "TColList.h"
+#include "TCommandCollection.h"
+#include "TNwCommandButton.h"
 #include "TNwDisplay.h"
 #include "TNwImage.h"
 #include "TNwImageAni.h"
@@ -14,8 +17,10 @@
 #include "TNwLed.h"
 #include "TNwLedShape.h"
 #include "TNwOscill.h"
+#include "TNwParamButton.h"
 #include "TNwShape.h"
 #include "TNwShapeCollection.h"
+#include "TParamCollection.h"
 #include "TShapeRect.h"
 #include "TSrBrush.h"
 #include "TSrFont.h"
@@ -86,6 +91,15 @@ TNwLed *lamp(TNwShapeCollection *shapes, QPoint at, int vid, int param, int mask
     led->On()->Pen()->SetColor(onPen);
     led->Off()->SetShape(S::skEllipse);
     return led;
+}
+
+// A button shape whose control covers the whole shape.
+template<class T> T *button(TNwShapeCollection *shapes, const char *label, QRect r, const QString &caption)
+{
+    auto *b = add<T>(shapes, label, r);
+    b->ButtonRect()->SetSize(r.width(), r.height());
+    b->Button()->SetCaption(caption);
+    return b;
 }
 
 struct Station
@@ -214,6 +228,38 @@ void buildWorkspace(TArmTabCollection &tabs)
     display(shapes, QRect(696, 458, 290, 44), 6, 3, "0.0", 28);
     text(shapes, QRect(696, 510, 200, 16), QStringLiteral("Нагрузка суммарная, кг/м"), 11);
     display(shapes, QRect(696, 526, 140, 24), 6, 1, "0.0", 14);
+
+    // The feed's controls: start and stop of its terminal and its set value.
+    auto *feed = add<TNwShape>(shapes, "shape", QRect(1016, 400, 150, 160));
+    feed->SetShape(S::skRoundRect);
+    feed->Rect()->SetRx(10);
+    feed->Rect()->SetRy(10);
+    feed->Pen()->SetColor(SrColors::rgb(170, 180, 190));
+    feed->Brush()->SetColor(kPanel);
+    text(shapes, QRect(1028, 408, 126, 20), QStringLiteral("Подача руды"), 13, true);
+    const struct
+    {
+        int top;
+        const char *caption;
+        int code;
+        const char *alert;
+    } commands[] = {{434, "Пуск", kDemoStart, "Запустить подачу руды?"},
+                    {472, "Стоп", kDemoStop, "Остановить подачу руды?"}};
+    for (const auto &c : commands) {
+        auto *b = button<TNwCommandButton>(shapes, "command_button", QRect(1028, c.top, 126, 30),
+                                           QString::fromUtf8(c.caption));
+        b->SetAlert(QString::fromUtf8(c.alert));
+        TCommandItem *item = b->Commands()->add();
+        item->SetConvId(1);
+        item->SetCommand(c.code);
+    }
+    auto *task =
+        button<TNwParamButton>(shapes, "param_button", QRect(1028, 518, 126, 30), QStringLiteral("Задание"));
+    task->SetTitle(QStringLiteral("Задание подачи руды, т/ч"));
+    task->SetTask(230.0);
+    TParamItem *factor = task->Params()->add();
+    factor->SetConvId(1);
+    factor->SetParam(1.0);
 
     // The hour table of the shift on display: the production of every conveyor and of the output.
     TArmTabItem *hours = tabs.add();

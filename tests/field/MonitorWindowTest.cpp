@@ -1,4 +1,5 @@
 #include "FieldTestUtil.h"
+#include "MonitorCells.h"
 #include "MonitorJournalText.h"
 #include "TClock.h"
 #include "TConvField.h"
@@ -611,4 +612,24 @@ TEST_F(MonitorWindow, ConfigPageShowsTheFieldWithRussianNames)
         names << form->FrameSrConfig1->Editor->KeyTextAt(r);
     EXPECT_TRUE(names.contains(QStringLiteral("Номер порта"))) << names.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Глубина журнала, ч")));
+}
+
+TEST(MonitorCellsTest, BusShowsItsRequestRateAndShareOfTheLine)
+{
+    TConvField field;
+    field.Ports()->AddObjectItem(QStringLiteral("mbtcp"));
+    field.Build();
+    MonitorSelection sel;
+    sel.kind = MonitorSelection::Bus;
+    sel.index = 0;
+    EXPECT_EQ(MonitorCellAt(&field, sel, 0, 4).text, QStringLiteral("Запросов в секунду"));
+    EXPECT_EQ(MonitorCellAt(&field, sel, 0, 5).text, QStringLiteral("Загрузка линии"));
+    EXPECT_EQ(MonitorCellAt(&field, sel, 1, 4).text, QString()) << "nothing before the first period";
+    sel.busTraffic.sampled = true;
+    sel.busTraffic.rate = 14.84;
+    sel.busTraffic.lineShare = 0.967;
+    EXPECT_EQ(MonitorCellAt(&field, sel, 1, 4).text, QStringLiteral("14,8 запр/с"));
+    EXPECT_EQ(MonitorCellAt(&field, sel, 1, 5).text, QStringLiteral("97 %"));
+    EXPECT_EQ(MonitorCellAt(&field, sel, 1, 5).align, MonitorCell::Right);
+    EXPECT_EQ(MonitorCellAt(&field, sel, 0, 6).text, QString());
 }

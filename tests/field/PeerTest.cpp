@@ -65,6 +65,7 @@ struct PeerField
     {
         auto *p = static_cast<TVesPortMBTCP *>(field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
         p->SetIpPort(port);
+        p->SetTickPacing(FieldTest::tickPacing());
         p->SetTimeoutReceive(300);
         p->SetTimeoutConnect(1000);
         addTerms(addresses);
@@ -73,6 +74,7 @@ struct PeerField
     {
         auto *p = static_cast<TVesPortMBRTU *>(field.Ports()->AddObjectItem(QStringLiteral("mbrtu")));
         p->SetDevice(device);
+        p->SetTickPacing(FieldTest::tickPacing());
         p->SetTimeout(300);
         addTerms(addresses);
     }

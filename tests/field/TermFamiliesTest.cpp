@@ -13,6 +13,7 @@
 #include "TJournal.h"
 #include "TSrConfigPaths.h"
 #include "TStatQueues.h"
+#include "TVesPort.h"
 #include "TVesPortCollection.h"
 #include "TestUtil.h"
 
@@ -113,6 +114,11 @@ protected:
         xml.replace("@RTU_DEVICE@", device.toUtf8());
         ASSERT_TRUE(TestUtil::writeFile(m_dir.filePath(QStringLiteral("Project/field.xml")), xml));
     }
+    static void setPacing(TConvField &field)
+    {
+        for (int i = 0; i < field.Ports()->Count(); ++i)
+            field.Ports()->port(i)->SetTickPacing(FieldTest::tickPacing());
+    }
     // Hours emitted for a conveyor, each once.
     std::set<Hour> hoursOf(int convId) const
     {
@@ -143,6 +149,7 @@ TEST_F(TermFamilies, SimulatorOverTcpAndPseudoTerminal)
     TConvField field;
     ASSERT_EQ(field.LoadField().toStdString(), "");
     ASSERT_EQ(field.Terms()->Count(), 4);
+    setPacing(field);
     field.Rebuild();
     ASSERT_EQ(field.PortCount(), 2);
     field.StartAcquisition();
@@ -242,6 +249,7 @@ TEST_F(TermFamilies, TotaliserWrapCountsAsProduction)
     field.Terms()->Delete(3);
     field.Terms()->Delete(2);
     field.Ports()->Delete(1);
+    setPacing(field);
     TConveyer *conv = field.Convs()->conveyer(0);
     conv->SetMinuteSpan(1);
     field.Rebuild();

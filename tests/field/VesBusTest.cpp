@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -28,6 +29,29 @@ public:
     int opens = 0, closes = 0, resets = 0, exchanges = 0;
     std::vector<int> sentLengths;
     bool waiting = false;
+    // Event-driven: what each announced arrival of bytes makes of the answer.
+    std::deque<int> collectResults; // empty: not complete yet
+    int collects = 0;
+    int silenceUs = 0, spacingUs = 0;
+    int answerLength = 0; // length of an answer that Collect completes
+    std::vector<std::chrono::steady_clock::time_point> sentAt;
+
+    void announce() { notifyReady(); }
+    int Collect() override
+    {
+        ++collects;
+        if (!waiting || collectResults.empty())
+            return vrPending;
+        const int r = collectResults.front();
+        collectResults.pop_front();
+        if (r != vrPending)
+            waiting = false;
+        if (r == vrDone)
+            m_length = answerLength;
+        return r;
+    }
+    int SilenceUs() const override { return silenceUs; }
+    int SpacingUs() const override { return spacingUs; }
 
     int Open() override
     {
@@ -52,6 +76,7 @@ public:
             if (m_length == 0)
                 return vrDone;
             sentLengths.push_back(m_length);
+            sentAt.push_back(std::chrono::steady_clock::now());
             m_length = 0;
             waiting = true;
             return vrPending;
@@ -77,12 +102,13 @@ public:
         m_repeat = true;
     }
     int made = 0, handled = 0, busDown = 0, lastLength = -1;
+    int length = 2; // 0: nothing to send
     int MakeRequest(std::uint8_t *place) override
     {
         ++made;
         place[0] = addressByte();
         place[1] = 4;
-        return 2;
+        return length;
     }
     void HandleResponse(const std::uint8_t *, int length) override
     {
@@ -253,6 +279,169 @@ TEST_F(BusFixture, TableHolds256Requests)
     CountingReq extra(9);
     EXPECT_FALSE(bus.AddRequest(&extra));
     EXPECT_EQ(bus.requestCount(), 256);
+}
+
+// ---- event-driven pacing on the scripted port ----
+
+namespace {
+struct EventBus : BusFixture
+{
+    void SetUp() override { port.SetEventDriven(true); }
+};
+} // namespace
+
+TEST_F(EventBus, CompleteAnswerEndsTheExchangeWithoutATick)
+{
+    CountingReq *r0 = add(1), *r1 = add(2);
+    bus.Start();
+    ASSERT_TRUE(bus.eventDriven());
+    bus.Step(); // opens and sends r0
+    ASSERT_EQ(r0->made, 1);
+    port.announce(); // the first bytes: not complete yet
+    EXPECT_EQ(r0->handled, 0);
+    EXPECT_EQ(bus.state(), VesBus::bsExchanging);
+    port.collectResults = {vrDone};
+    port.announce();
+    EXPECT_EQ(r0->handled, 1) << "ended by the arrival, no tick in between";
+    EXPECT_EQ(r1->made, 1) << "the next request went out at once (this line needs no silence)";
+    port.collectResults = {vrDone};
+    port.announce();
+    EXPECT_EQ(r1->handled, 1);
+    EXPECT_EQ(r0->made, 2);
+    EXPECT_EQ(bus.transactions(), 2u);
+    EXPECT_EQ(port.exchanges, 3) << "one call per send, none to collect";
+}
+
+TEST_F(EventBus, AnswersThatNeverCompleteEndByTheTickRules)
+{
+    CountingReq *r = add(1);
+    bus.Start();
+    bus.Step();                                 // sent
+    port.announce();                            // garbage or a short answer: bytes that make no frame
+    port.exchangeResults = {vrPending, vrDone}; // a tick that saw the bytes, then an idle tick
+    bus.Step();
+    EXPECT_EQ(r->handled, 0);
+    bus.Step();
+    EXPECT_EQ(r->handled, 1);
+    EXPECT_EQ(r->made, 2) << "the next request follows without waiting for another tick";
+
+    port.exchangeResults = {vrPending, vrPending, vrDone}; // unanswered: the time-out
+    bus.Step();
+    bus.Step();
+    EXPECT_EQ(r->handled, 1);
+    bus.Step();
+    EXPECT_EQ(r->handled, 2);
+
+    port.collectResults = {vrFailed}; // an I/O error seen on arrival
+    port.announce();
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_EQ(r->busDown, 1);
+    EXPECT_EQ(bus.waitTicks(), 200);
+}
+
+TEST_F(EventBus, BytesOutsideAnExchangeAreLeftToThePort)
+{
+    CountingReq *r = add(1);
+    bus.SetPause(60); // 2 ticks
+    bus.Start();
+    bus.Step();
+    port.collectResults = {vrDone};
+    port.announce();
+    ASSERT_EQ(r->handled, 1);
+    ASSERT_EQ(bus.waitTicks(), 2);
+    const int collects = port.collects;
+    port.announce(); // during the pause
+    EXPECT_EQ(port.collects, collects + 1) << "the port sees them (a TCP port drops late frames)";
+    EXPECT_EQ(r->handled, 1);
+    EXPECT_EQ(r->made, 1) << "the pause still holds";
+    bus.Step();
+    bus.Step();
+    EXPECT_EQ(r->made, 1);
+    bus.Step();
+    EXPECT_EQ(r->made, 2);
+}
+
+TEST_F(EventBus, NextRequestWaitsForTheLineSilence)
+{
+    port.silenceUs = 5000;
+    CountingReq *r = add(1);
+    bus.Start();
+    bus.Step();
+    port.collectResults = {vrDone};
+    const auto answered = std::chrono::steady_clock::now();
+    port.announce();
+    ASSERT_EQ(r->handled, 1);
+    ASSERT_TRUE(TestUtil::waitFor([&] { return r->made == 2; }, 2000)) << "sent on the bus's own timer";
+    ASSERT_EQ(port.sentAt.size(), 2u);
+    EXPECT_GE(port.sentAt[1] - answered, std::chrono::microseconds(5000));
+}
+
+TEST_F(EventBus, OneUnitIsNotPolledFasterThanTheSpacing)
+{
+    port.spacingUs = 40000;
+    CountingReq *a = add(1), *b = add(2);
+    bus.Start();
+    bus.Step(); // a
+    port.collectResults = {vrDone};
+    port.announce();
+    EXPECT_EQ(b->made, 1) << "another unit goes at once";
+    port.collectResults = {vrDone};
+    port.announce();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return a->made == 2; }, 2000));
+    ASSERT_EQ(port.sentAt.size(), 3u);
+    EXPECT_GE(port.sentAt[2] - port.sentAt[0], std::chrono::microseconds(40000));
+}
+
+TEST_F(EventBus, NothingToSendWaitsForTheTick)
+{
+    CountingReq *r = add(1);
+    r->length = 0;
+    CountingReq *idle = add(2);
+    idle->setActive(false);
+    bus.Start();
+    bus.Step(); // must come back: a request with nothing to send cannot chain into itself
+    EXPECT_EQ(r->made, 1);
+    EXPECT_EQ(r->handled, 1);
+    bus.Step();
+    EXPECT_EQ(r->made, 2);
+    EXPECT_EQ(bus.transactions(), 0u);
+}
+
+TEST_F(EventBus, StoppedBusIgnoresArrivals)
+{
+    CountingReq *r = add(1);
+    bus.Start();
+    bus.Step();
+    bus.Stop();
+    port.collectResults = {vrDone};
+    port.announce();
+    EXPECT_EQ(r->handled, 0);
+    EXPECT_EQ(port.sentLengths.size(), 1u);
+}
+
+TEST_F(EventBus, TrafficCountsRequestsPerSecond)
+{
+    CountingReq *r = add(1);
+    port.answerLength = 5;
+    bus.Start();
+    bus.SampleTraffic(); // opens the first period
+    EXPECT_FALSE(bus.traffic().sampled);
+    bus.Step();
+    for (int i = 0; i < 10; ++i) {
+        port.collectResults = {vrDone};
+        port.announce();
+    }
+    ASSERT_EQ(r->handled, 10);
+    TestUtil::waitFor([] { return false; }, 100);
+    bus.SampleTraffic();
+    const VesBus::Traffic t = bus.traffic();
+    EXPECT_EQ(bus.transactions(), 10u);
+    EXPECT_TRUE(t.sampled);
+    EXPECT_TRUE(t.turnaround);
+    EXPECT_GT(t.rate, 0.0);
+    EXPECT_LE(t.rate, 100.0) << "10 requests in at least 0.1 s";
+    bus.SampleTraffic();
+    EXPECT_EQ(bus.traffic().rate, 0.0) << "a period without requests";
 }
 
 // ---- the answer timing on a real RTU port ----

@@ -14,6 +14,7 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMovie>
 #include <QTemporaryDir>
 
@@ -142,8 +143,7 @@ TEST_F(ImageTest, ImageLedSwitchesPictures)
 
 TEST_F(ImageTest, AnimationRunsOnlyWhileTheConditionHolds)
 {
-    // A two-frame GIF written by Qt is not possible (no GIF writer), so the test uses a missing file for
-    // the no-picture case and checks the switching on the player-less shape.
+    // Without a picture the shape still follows its condition.
     ShapeTestScene scene;
     TNwImageAni ani;
     ani.SetVid(1);
@@ -163,6 +163,47 @@ TEST_F(ImageTest, AnimationRunsOnlyWhileTheConditionHolds)
     ani.Rect()->SetPosition(30, 40);
     ani.ImageRect()->SetPosition(5, 6);
     EXPECT_EQ(ani.PictureRect(), QRect(35, 46, 60, 30));
+}
+
+// The demo's moving belt: an animated GIF that runs while the belt moves, spread into one row and one
+// column of copies.
+TEST_F(ImageTest, AnimatedPictureSpreadsIntoARowAndAColumn)
+{
+    const QString gif =
+        QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo/Project/Img/belt.gif"));
+    ASSERT_TRUE(QFile::copy(gif, QStringLiteral("Img/Belt.GIF")));
+    ShapeTestScene scene(1, QSize(300, 200));
+    TNwImageAni ani;
+    ani.SetShape(TNwCustomShape::skNone);
+    ani.SetVid(1);
+    ani.SetParam(1); // runs while Speed > 0.001
+    ani.SetSpreadX(3);
+    ani.SetSpreadY(2);
+    ani.Rect()->SetPosition(10, 20);
+    ani.ImageRect()->SetSize(40, 16);
+    ani.SetImageFile(QStringLiteral("belt.gif"));
+    ASSERT_TRUE(ani.HasPicture());
+    ani.Attach(&scene.canvas(), nullptr, false);
+    ani.Paint();
+    const QRect r = ani.PictureRect();
+    EXPECT_EQ(r, QRect(10, 20, 40, 16));
+    for (const QPoint shift : {QPoint(0, 0), QPoint(40, 0), QPoint(80, 0), QPoint(0, 16)})
+        EXPECT_EQ(scene.inkIn(r.translated(shift)), 40 * 16) << shift.x() << "," << shift.y();
+    EXPECT_EQ(scene.inkIn(r.translated(40, 16)), 0); // not a full grid
+    EXPECT_EQ(scene.inkIn(r.translated(120, 0)), 0);
+
+    // Standing belt: the player stays stopped; moving: it runs and draws new frames on its own.
+    scene.setLive(1, true);
+    ani.UpdateValue();
+    EXPECT_NE(ani.Movie()->state(), QMovie::Running);
+    scene.view(1)->Live.Speed = 1.5f;
+    ani.UpdateValue();
+    EXPECT_EQ(ani.Movie()->state(), QMovie::Running);
+    const QImage before = scene.image().copy(r);
+    EXPECT_TRUE(TestUtil::waitFor([&] { return scene.image().copy(r) != before; }, 3000));
+    scene.view(1)->Live.Speed = 0.0f;
+    ani.UpdateValue();
+    EXPECT_EQ(ani.Movie()->state(), QMovie::Paused);
 }
 
 // The oscillogram's scale from the view's nominal (Param 1 load, 2 speed, 3 productivity).

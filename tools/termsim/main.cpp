@@ -47,6 +47,24 @@ bool parseSlaves(const QString &text, SimFarm *farm, bool frozen, QString *error
     }
     return true;
 }
+
+// "2:800,5:300": the slaves that answer late from the start, and by how many milliseconds.
+bool parseLate(const QString &text, SimFarm *farm, QString *error)
+{
+    for (const QString &entry : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        bool okAddress = false, okMs = false;
+        const int address = parts.value(0).toInt(&okAddress);
+        const int ms = parts.value(1).toInt(&okMs);
+        SimSlave *slave = okAddress ? farm->slave(address) : nullptr;
+        if (parts.size() != 2 || !okMs || ms < 0 || !slave) {
+            *error = QStringLiteral("bad late entry ") + entry;
+            return false;
+        }
+        slave->faults().lateMs = ms;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,6 +92,10 @@ int main(int argc, char **argv)
     const QCommandLineOption updateOpt(QStringLiteral("update-ms"),
                                        QStringLiteral("Period of value changes (0: never)."),
                                        QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption lateOpt(
+        QStringLiteral("late"),
+        QStringLiteral("Slaves that answer late, e.g. 2:800 (address:ms, comma-separated)."),
+        QStringLiteral("list"));
     const QCommandLineOption staticOpt(QStringLiteral("static"), QStringLiteral("Start with frozen values."));
     const QCommandLineOption noControlOpt(
         QStringLiteral("no-control"), QStringLiteral("Ignore standard input (by default commands are read "
@@ -83,7 +105,8 @@ int main(int argc, char **argv)
         QStringLiteral("Name of the line for the terminals' simulated figures (default: the --tcp port and "
                        "--rtu device as given)."),
         QStringLiteral("name"));
-    parser.addOptions({tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, updateOpt, staticOpt, noControlOpt});
+    parser.addOptions(
+        {tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, lateOpt, updateOpt, staticOpt, noControlOpt});
     parser.addOption(lineOpt);
     parser.process(app);
 
@@ -98,7 +121,8 @@ int main(int argc, char **argv)
     registerDravelUsdSlaves();
     SimFarm farm(parser.value(updateOpt).toInt());
     QString error;
-    if (!parseSlaves(parser.value(slavesOpt), &farm, parser.isSet(staticOpt), &error)) {
+    if (!parseSlaves(parser.value(slavesOpt), &farm, parser.isSet(staticOpt), &error) ||
+        !parseLate(parser.value(lateOpt), &farm, &error)) {
         std::fprintf(stderr, "termsim: %s\n", qPrintable(error));
         return 2;
     }

@@ -1,0 +1,333 @@
+#include "TReportContext.h"
+
+#include "TConvPlant.h"
+#include "TDMDB.h"
+#include "TDbError.h"
+#include "TPlantView.h"
+#include "TPlantViewCollection.h"
+#include "TReportDaySet.h"
+#include "TReportHourSet.h"
+#include "TReportSummarySet.h"
+#include "TRptFormat.h"
+#include "TSqlDialect.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace {
+QString lines(std::initializer_list<const char *> parts)
+{
+    QStringList out;
+    for (const char *p : parts)
+        out << QString::fromUtf8(p);
+    return out.join(QLatin1Char('\n'));
+}
+
+// The hour key of a DT column. The embedded database hands back its own text ("yyyy-MM-ddThh:mm:ss.zzz"),
+// read here digit by digit: going through a local QDateTime would consult the time-zone file for every
+// row of a year's report.
+bool textKey(const QVariant &value, THourStat *rec)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return false;
+    const QString t = value.toString();
+    if (t.size() < 13)
+        return false;
+    auto digits = [&t](int from, int count, int *out) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const ushort c = t[i].unicode();
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y = 0, m = 0, d = 0, h = 0;
+    if (!digits(0, 4, &y) || t[4] != QLatin1Char('-') || !digits(5, 2, &m) || t[7] != QLatin1Char('-') ||
+        !digits(8, 2, &d) || (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || !digits(11, 2, &h))
+        return false;
+    if (!QDate::isValid(y, m, d) || h > 23)
+        return false;
+    rec->Year = static_cast<std::uint16_t>(y);
+    rec->Month = static_cast<std::uint16_t>(m);
+    rec->Day = static_cast<std::uint16_t>(d);
+    rec->Hour = static_cast<std::uint16_t>(h);
+    return true;
+}
+
+THourStat recordAt(const QDateTime &dt)
+{
+    THourStat rec;
+    if (dt.isValid()) {
+        rec.Year = static_cast<std::uint16_t>(dt.date().year());
+        rec.Month = static_cast<std::uint16_t>(dt.date().month());
+        rec.Day = static_cast<std::uint16_t>(dt.date().day());
+        rec.Hour = static_cast<std::uint16_t>(dt.time().hour());
+    }
+    return rec;
+}
+
+std::uint32_t counterValue(const QVariant &v)
+{
+    const qint64 n = v.toLongLong();
+    return n < 0 || n > 0xFFFFFFFFLL ? 0u : static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t secondsValue(const QVariant &v)
+{
+    const qint64 n = v.toLongLong();
+    return n < 0 ? 0u : static_cast<std::uint32_t>(std::min<qint64>(n, 0xFFFFFFFFLL));
+}
+} // namespace
+
+QString TReportContext::QueryCrossText()
+{
+    return lines({"select", "CONV_ID,", "SUM(SUMM) as CROSS_SUMM,", "SUM(WORKED) as CROSS_WORKED,",
+                  "SUM(STOPPED) as CROSS_STOPPED,", "MAX(FCOUNTER) as CROSS_FCOUNTER,", "MAX(DT) as CROSS_DT",
+                  "from HOURSTAT", "where DT >= :DT1 AND DT < :DT2", "group by CONV_ID", "order by CONV_ID"});
+}
+
+QString TReportContext::QueryHourText()
+{
+    return lines({"select * from HOURSTAT", "where DT >= :DT1 AND DT < :DT2", "order by DT, CONV_ID"});
+}
+
+QString TReportContext::QueryFCounter1Text()
+{
+    return lines({"select FCOUNTER from HOURSTAT", "where (CONV_ID = :ID) AND (DT >= :DT1 AND DT < :DT2)",
+                  "order by DT desc"});
+}
+
+QString TReportContext::QueryFCounter2Text()
+{
+    return lines(
+        {"select FCOUNTER from HOURSTAT", "where (CONV_ID = :ID) AND (DT < :DT1)", "order by DT desc"});
+}
+
+TReportContext::TReportContext()
+    : m_cross1(std::make_unique<TReportSummarySet>(*this, QStringLiteral("Сводка"), false)),
+      m_cross2(std::make_unique<TReportSummarySet>(*this, QStringLiteral("Сводка 2"), true)),
+      m_hour(std::make_unique<TReportHourSet>(*this)), m_day(std::make_unique<TReportDaySet>(*this))
+{
+}
+
+TReportContext::~TReportContext() = default;
+
+TRptDataSet *TReportContext::FindDataSet(const QString &name)
+{
+    for (TRptDataSet *ds :
+         std::initializer_list<TRptDataSet *>{m_cross1.get(), m_cross2.get(), m_hour.get(), m_day.get()})
+        if (ds->Name() == name)
+            return ds;
+    return nullptr;
+}
+
+bool TReportContext::Variable(const QString &name, QVariant *value)
+{
+    const QString dtFormat = QStringLiteral("dd mmm yyyy hh:nn");
+    if (name == QLatin1String("Enterprise"))
+        *value = Plant ? Plant->Title() : QString();
+    else if (name == QLatin1String("Operator"))
+        *value = OperatorName;
+    else if (name == QLatin1String("Soft"))
+        *value = Soft;
+    else if (name == QLatin1String("Interval"))
+        *value = IntervalCaption;
+    else if (name == QLatin1String("DT1"))
+        *value = TRptFormat::FormatDateTime(dtFormat, SrDateTime::toQDateTime(IntervalStart));
+    else if (name == QLatin1String("DT2"))
+        *value = TRptFormat::FormatDateTime(dtFormat, SrDateTime::toQDateTime(IntervalEnd));
+    else
+        return false;
+    return true;
+}
+
+int TReportContext::ViewCount() const
+{
+    return Plant ? Plant->Conveyers()->Count() : 0;
+}
+
+TPlantView *TReportContext::View(int index) const
+{
+    return Plant ? Plant->Conveyers()->ViewAt(index) : nullptr;
+}
+
+void TReportContext::ClearHourAndTotal()
+{
+    for (int i = 0; i < ViewCount(); ++i)
+        if (TPlantView *v = View(i)) {
+            v->Hour.Clear();
+            v->Total.Clear();
+        }
+}
+
+void TReportContext::PrepareDataSets()
+{
+    m_hourFields = {QStringLiteral("HOUR")};
+    m_dayFields = {QStringLiteral("DAY")};
+    for (int i = 0; i < ViewCount(); ++i) {
+        if (TPlantView *v = View(i)) {
+            v->Hour.Clear();
+            v->Total.Clear();
+            v->Hours.resize(24);
+        }
+        for (const char *f : {"SUMM_%1", "WORK_%1", "STOP_%1"}) {
+            m_hourFields << QString::fromLatin1(f).arg(i + 1);
+            m_dayFields << QString::fromLatin1(f).arg(i + 1);
+        }
+    }
+}
+
+void TReportContext::Warn(const QString &text, const QString &caption)
+{
+    if (OnWarning)
+        OnWarning(text, caption);
+}
+
+QVariant TReportContext::param(TDateTime moment) const
+{
+    return Db->DateTimeParam(SrDateTime::toQDateTime(SrDateTime::normalize(moment)));
+}
+
+QSqlQuery &TReportContext::prepared(std::unique_ptr<QSqlQuery> &query, const QString &text)
+{
+    if (!Db)
+        throw TDbError(QStringLiteral("Нет подключения к базе данных"));
+    // Prepared once per connection: a year of days runs the same statement hundreds of times.
+    if (m_generation != Db->ConnectionGeneration()) {
+        m_queryCross.reset();
+        m_queryHour.reset();
+        m_queryFCounter1.reset();
+        m_queryFCounter2.reset();
+        m_generation = Db->ConnectionGeneration();
+    }
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(Db->Connection());
+        query->setForwardOnly(true);
+        TDbError::check(query->prepare(text), *query);
+    }
+    return *query;
+}
+
+void TReportContext::RunCross(TDateTime a, TDateTime b,
+                              const std::function<void(int convId, const THourStat &)> &onRow)
+{
+    QSqlQuery &q = prepared(m_queryCross, QueryCrossText());
+    q.bindValue(QStringLiteral(":DT1"), param(a));
+    q.bindValue(QStringLiteral(":DT2"), param(b));
+    TDbError::check(q.exec(), q);
+    while (q.next()) {
+        THourStat rec;
+        const QVariant dtValue = q.value(5);
+        if (!textKey(dtValue, &rec))
+            rec = recordAt(TSqlDialect::DateTimeValue(dtValue));
+        rec.Summ = q.value(1).toDouble();
+        rec.Worked = secondsValue(q.value(2));
+        rec.Stopped = secondsValue(q.value(3));
+        rec.FCounter = counterValue(q.value(4));
+        onRow(q.value(0).toInt(), rec);
+    }
+    q.finish();
+}
+
+void TReportContext::RunHour(TDateTime a, TDateTime b,
+                             const std::function<void(int convId, const THourStat &)> &onRow)
+{
+    QSqlQuery &q = prepared(m_queryHour, QueryHourText());
+    q.bindValue(QStringLiteral(":DT1"), param(a));
+    q.bindValue(QStringLiteral(":DT2"), param(b));
+    TDbError::check(q.exec(), q);
+    // "select *": the columns by name, once per statement.
+    const QSqlRecord names = q.record();
+    const int dt = names.indexOf(QStringLiteral("DT")), conv = names.indexOf(QStringLiteral("CONV_ID")),
+              summ = names.indexOf(QStringLiteral("SUMM")),
+              counter = names.indexOf(QStringLiteral("FCOUNTER")),
+              worked = names.indexOf(QStringLiteral("WORKED")),
+              stopped = names.indexOf(QStringLiteral("STOPPED"));
+    if (dt < 0 || conv < 0 || summ < 0 || counter < 0 || worked < 0 || stopped < 0)
+        throw TDbError(QStringLiteral("В таблице HOURSTAT нет нужных столбцов"));
+    while (q.next()) {
+        THourStat rec;
+        const QVariant dtValue = q.value(dt);
+        if (!textKey(dtValue, &rec))
+            rec = recordAt(TSqlDialect::DateTimeValue(dtValue));
+        rec.Summ = q.value(summ).toDouble();
+        rec.FCounter = counterValue(q.value(counter));
+        rec.Worked = secondsValue(q.value(worked));
+        rec.Stopped = secondsValue(q.value(stopped));
+        onRow(q.value(conv).toInt(), rec);
+    }
+    q.finish();
+}
+
+qint64 TReportContext::FCounter1(int convId, TDateTime a, TDateTime b)
+{
+    QSqlQuery &q = prepared(m_queryFCounter1, QueryFCounter1Text());
+    q.bindValue(QStringLiteral(":ID"), convId);
+    q.bindValue(QStringLiteral(":DT1"), param(a));
+    q.bindValue(QStringLiteral(":DT2"), param(b));
+    TDbError::check(q.exec(), q);
+    const qint64 value = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return value;
+}
+
+qint64 TReportContext::FCounter2(int convId, TDateTime a)
+{
+    QSqlQuery &q = prepared(m_queryFCounter2, QueryFCounter2Text());
+    q.bindValue(QStringLiteral(":ID"), convId);
+    q.bindValue(QStringLiteral(":DT1"), param(a));
+    TDbError::check(q.exec(), q);
+    const qint64 value = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return value;
+}
+
+int TReportContext::SplitField(const QString &field, const QString &alone, QString *name)
+{
+    const int bar = field.indexOf(QLatin1Char('_'));
+    if (bar < 0) {
+        *name = field;
+        return field == alone ? 1 : 0;
+    }
+    *name = field.left(bar);
+    const QString digits = field.mid(bar + 1);
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok && n >= 1 ? n : 0;
+}
+
+int TReportContext::GridFieldKey(const QString &field, const QString &alone)
+{
+    QString name;
+    const int n = SplitField(field, alone, &name);
+    if (n < 1)
+        return -1;
+    if (name == alone)
+        return n * 4;
+    if (name == QLatin1String("SUMM"))
+        return n * 4 + 1;
+    if (name == QLatin1String("STOP"))
+        return n * 4 + 2;
+    if (name == QLatin1String("WORK"))
+        return n * 4 + 3;
+    return -1;
+}
+
+int TReportContext::ValueKind(const QString &name)
+{
+    if (name == QLatin1String("SUMM"))
+        return 1;
+    if (name == QLatin1String("STOP") || name == QLatin1String("STOPPED"))
+        return 2;
+    if (name == QLatin1String("WORK") || name == QLatin1String("WORKED"))
+        return 3;
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SrDateTime.h"
+#include "TRptDataSet.h"
+
+class TReportContext;
+
+// "Сутки" (DayTable): one row per whole day of the interval, then the total row. Fields "DAY" and
+// SUMM_n, WORK_n, STOP_n of view n. Starting it cuts the interval to whole days for the rest of the
+// report.
+class TReportDaySet : public TRptDataSet
+{
+public:
+    explicit TReportDaySet(TReportContext &context);
+
+    QString Name() const override { return QStringLiteral("Сутки"); }
+    void First() override;
+    void Next() override;
+    bool Eof() const override { return m_dayRow > m_days; }
+    QVariant Value(const QString &field) const override;
+    int FieldKey(const QString &field) const override;
+    QVariant ValueByKey(int key) const override;
+    int RowCountHint() const override { return m_days + 1; }
+
+    int Days() const { return m_days; }
+
+private:
+    void loadDay(TDateTime d);
+
+    TReportContext &m_context;
+    int m_dayRow = 0;
+    int m_days = 0;
+};
