@@ -1,28 +1,389 @@
 #include "TDataModuleArm.h"
 
+#include "AddLog.h"
+#include "TColList.h"
+#include "TConvPlant.h"
+#include "TConvView.h"
+#include "TDMDB.h"
+#include "TDbError.h"
+#include "TFormSelectDate.h"
+#include "TFormSrConfig.h"
+#include "TFormTablePreview.h"
+#include "TMainConfig.h"
+#include "TMsgBox.h"
+#include "TPlantViewCollection.h"
+#include "TRptOptions.h"
+#include "TRptPreview.h"
+#include "TRptReport.h"
+#include "TSheduler.h"
+#include "TSqlDialect.h"
+#include "TSrConfigPaths.h"
+#include "TStaff.h"
+#include "TSummView.h"
+#include "TTableReport.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QKeySequence>
+#include <QLocale>
+#include <QScopedValueRollback>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+namespace {
+// How long a refresh asked for by the saver waits for a connection attempt in progress.
+constexpr int kRefreshRetryMs = 1000;
+
+const char *const kQueryPlant = "select * from hourstat\n"
+                                "where DT >= :DT1 and DT < :DT2";
+
+quint32 seconds(const QVariant &v)
+{
+    const qint64 n = v.toLongLong();
+    return n > 0 ? static_cast<quint32>(qMin<qint64>(n, 0xFFFFFFFF)) : 0u;
+}
+} // namespace
 
 TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModuleArm"));
-    auto make = [this](const QString &name, const QString &caption, const QKeySequence &key) {
+    QStyle *style =
+        qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::style() : nullptr;
+    auto make = [this, style](const QString &name, const QString &caption, const QString &hint,
+                              const QKeySequence &key, QStyle::StandardPixmap icon,
+                              void (TDataModuleArm::*handler)()) {
         auto *a = new QAction(caption, this);
         a->setObjectName(name);
+        a->setToolTip(hint.isEmpty() ? caption : hint);
+        a->setStatusTip(hint);
         a->setShortcut(key);
+        // Active only inside the widgets the actions are attached to (the workspace), see AttachShortcuts.
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (style)
+            a->setIcon(style->standardIcon(icon));
+        connect(a, &QAction::triggered, this, handler);
         return a;
     };
     ActionShedulePrev = make(QStringLiteral("ActionShedulePrev"), QStringLiteral("Предыдущая смена"),
-                             QKeySequence(Qt::CTRL | Qt::Key_P));
+                             QStringLiteral("Предыдущая смена"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                             QStyle::SP_ArrowLeft, &TDataModuleArm::ActionShedulePrevExecute);
     ActionSheduleCurrent = make(QStringLiteral("ActionSheduleCurrent"), QStringLiteral("Текущая смена"),
-                                QKeySequence(Qt::CTRL | Qt::Key_C));
-    ActionSheduleDay =
-        make(QStringLiteral("ActionSheduleDay"), QStringLiteral("Сутки"), QKeySequence(Qt::CTRL | Qt::Key_D));
+                                QStringLiteral("Текущая смена"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                QStyle::SP_MediaPlay, &TDataModuleArm::ActionSheduleCurrentExecute);
+    ActionSheduleDay = make(QStringLiteral("ActionSheduleDay"), QStringLiteral("Полные сутки"),
+                            QStringLiteral("Полные сутки"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                            QStyle::SP_FileDialogListView, &TDataModuleArm::ActionSheduleDayExecute);
     ActionSheduleNext = make(QStringLiteral("ActionSheduleNext"), QStringLiteral("Следующая смена"),
-                             QKeySequence(Qt::CTRL | Qt::Key_N));
-    ActionSheduleSelect = make(QStringLiteral("ActionSheduleSelect"), QStringLiteral("Выбрать дату и смену"),
-                               QKeySequence(Qt::CTRL | Qt::Key_S));
-    ActionRefresh = make(QStringLiteral("ActionRefresh"), QStringLiteral("Обновить"), QKeySequence());
+                             QStringLiteral("Следующая смена"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                             QStyle::SP_ArrowRight, &TDataModuleArm::ActionSheduleNextExecute);
+    ActionSheduleSelect =
+        make(QStringLiteral("ActionSheduleSelect"), QStringLiteral("Выбор даты"),
+             QStringLiteral("Выбор даты и смены для отображения"), QKeySequence(Qt::CTRL | Qt::Key_S),
+             QStyle::SP_FileDialogDetailedView, &TDataModuleArm::ActionSheduleSelectExecute);
+    ActionRefresh = make(QStringLiteral("ActionRefresh"), QStringLiteral("Обновить данные"), QString(),
+                         QKeySequence(), QStyle::SP_BrowserReload, &TDataModuleArm::ActionRefreshExecute);
+
+    m_refreshRetry = new QTimer(this);
+    m_refreshRetry->setSingleShot(true);
+    m_refreshRetry->setInterval(kRefreshRetryMs);
+    connect(m_refreshRetry, &QTimer::timeout, this, &TDataModuleArm::RefreshRequested);
+
+    // The table report's template is read once, now.
+    m_tableReport = std::make_unique<TTableReport>();
+    const QString error =
+        m_tableReport->LoadTemplate(ConfigPath(QStringLiteral("Project/Rpt/Sys/table.fr3")));
+    if (!error.isEmpty())
+        AddLog(QStringLiteral("Ошибка загрузки отчета: ") + error);
+    m_reportOptions = std::make_unique<TRptOptions>(ConfigPath(QStringLiteral("FastReports.ini")));
+    m_reportOptions->Load();
 }
 
-void TDataModuleArm::ClearShift() {}
+TDataModuleArm::~TDataModuleArm()
+{
+    // Zoom and page setup of the preview are kept for the next run.
+    if (m_formTablePreview)
+        m_reportOptions->Save();
+}
+
+void TDataModuleArm::AttachShortcuts(QWidget *widget)
+{
+    if (!widget)
+        return;
+    for (QAction *a :
+         {ActionShedulePrev, ActionSheduleCurrent, ActionSheduleDay, ActionSheduleNext, ActionSheduleSelect})
+        if (!widget->actions().contains(a))
+            widget->addAction(a);
+}
+
+TFormSelectDate *TDataModuleArm::FormSelectDate()
+{
+    if (!m_formSelectDate)
+        m_formSelectDate = std::make_unique<TFormSelectDate>();
+    return m_formSelectDate.get();
+}
+
+void TDataModuleArm::ActionShedulePrevExecute()
+{
+    if (!m_plant)
+        return;
+    m_plant->Sheduler()->SelectPrev();
+    ActionRefresh->trigger();
+}
+
+void TDataModuleArm::ActionSheduleCurrentExecute()
+{
+    if (!m_plant)
+        return;
+    m_plant->Sheduler()->SelectCurrent();
+    ActionRefresh->trigger();
+}
+
+void TDataModuleArm::ActionSheduleDayExecute()
+{
+    if (!m_plant)
+        return;
+    m_plant->Sheduler()->SelectWholeDay();
+    ActionRefresh->trigger();
+}
+
+void TDataModuleArm::ActionSheduleNextExecute()
+{
+    if (!m_plant)
+        return;
+    m_plant->Sheduler()->SelectNext();
+    ActionRefresh->trigger();
+}
+
+void TDataModuleArm::ActionSheduleSelectExecute()
+{
+    if (!m_plant)
+        return;
+    TFormSelectDate *dialog = FormSelectDate();
+    dialog->SetSheduler(m_plant->Sheduler());
+    if (dialog->exec() == QDialog::Accepted)
+        ActionRefresh->trigger();
+}
+
+void TDataModuleArm::ActionRefreshExecute()
+{
+    if (!m_plant)
+        return;
+    // A refresh asked for while one waits in a message box of the database module runs after it,
+    // instead of stacking a second box on the first.
+    if (m_refreshing) {
+        m_refreshPending = true;
+        return;
+    }
+    QScopedValueRollback<bool> busy(m_refreshing, true);
+    do {
+        m_refreshPending = false;
+        // The hour lists follow the selection at once, even when the read below cannot run now (a
+        // connection attempt in progress) or fails: the table never shows one shift's figures under
+        // another shift's hours.
+        if (!preparedForSelection())
+            ClearShift();
+        TDMDB *db = TDMDB::instance();
+        if (!db)
+            break;
+        QPointer<TDataModuleArm> self(this);
+        db->Execute(
+            true,
+            [self](TDMDB &) {
+                if (self)
+                    self->ClearShift();
+            },
+            [self](TDMDB &d) {
+                if (self)
+                    self->LoadShift(d);
+            });
+    } while (m_refreshPending);
+}
+
+void TDataModuleArm::RefreshRequested()
+{
+    TDMDB *db = TDMDB::instance();
+    if (m_refreshing || (db && db->IsConnecting())) {
+        m_refreshRetry->start();
+        return;
+    }
+    ActionRefresh->trigger();
+}
+
+bool TDataModuleArm::preparedForSelection() const
+{
+    const TSheduler *s = m_plant->Sheduler();
+    const TDuty *item = s->CurrentItem();
+    const int hours = item ? item->Hours() : 0;
+    return m_preparedHours == hours && m_preparedStart == s->SelectionStart();
+}
+
+void TDataModuleArm::prepareHours()
+{
+    const TSheduler *s = m_plant->Sheduler();
+    const TDuty *item = s->CurrentItem();
+    m_preparedStart = s->SelectionStart();
+    m_preparedHours = item ? item->Hours() : 0;
+    m_plant->PrepareHours(m_preparedStart, m_preparedHours);
+}
+
+void TDataModuleArm::shiftChanged()
+{
+    if (OnShiftChanged)
+        OnShiftChanged();
+}
+
+void TDataModuleArm::ClearShift()
+{
+    if (!m_plant)
+        return;
+    prepareHours();
+    shiftChanged();
+}
+
+void TDataModuleArm::LoadShift(TDMDB &db)
+{
+    LoadShift(db.Connection());
+}
+
+void TDataModuleArm::LoadShift(const QSqlDatabase &connection)
+{
+    if (!m_plant)
+        return;
+    const TSheduler *sheduler = m_plant->Sheduler();
+    const TDuty *item = sheduler->CurrentItem();
+    const TDateTime start = sheduler->SelectionStart();
+    const TDateTime end = sheduler->SelectionEnd();
+    // Rows are read completely before any list changes: a read that fails half-way leaves the
+    // figures shown so far instead of half a shift.
+    struct Row
+    {
+        int convId;
+        THourStat rec;
+    };
+    std::vector<Row> rows;
+    try {
+        QSqlQuery query(connection);
+        query.setForwardOnly(true);
+        TDbError::check(query.prepare(QString::fromLatin1(kQueryPlant)), query);
+        const QString driver = connection.driverName();
+        query.bindValue(QStringLiteral(":DT1"),
+                        TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(start)));
+        query.bindValue(QStringLiteral(":DT2"),
+                        TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(end)));
+        TDbError::check(query.exec(), query);
+        const QSqlRecord fields = query.record();
+        const int fDt = fields.indexOf(QStringLiteral("DT"));
+        const int fConv = fields.indexOf(QStringLiteral("CONV_ID"));
+        const int fSumm = fields.indexOf(QStringLiteral("SUMM"));
+        const int fCounter = fields.indexOf(QStringLiteral("FCOUNTER"));
+        const int fWorked = fields.indexOf(QStringLiteral("WORKED"));
+        const int fStopped = fields.indexOf(QStringLiteral("STOPPED"));
+        if (fDt < 0 || fConv < 0 || fSumm < 0 || fCounter < 0 || fWorked < 0 || fStopped < 0)
+            throw TDbError(QStringLiteral("Таблица HOURSTAT: нет нужных столбцов"));
+        rows.reserve(static_cast<std::size_t>(qMax(0, item ? item->Hours() : 0)) * 8);
+        while (query.next()) {
+            const QDateTime dt = TSqlDialect::DateTimeValue(query.value(fDt));
+            if (!dt.isValid())
+                continue;
+            Row row;
+            row.convId = query.value(fConv).toInt();
+            row.rec.Year = static_cast<quint16>(dt.date().year());
+            row.rec.Month = static_cast<quint16>(dt.date().month());
+            row.rec.Day = static_cast<quint16>(dt.date().day());
+            row.rec.Hour = static_cast<quint16>(dt.time().hour());
+            row.rec.Summ = query.value(fSumm).toDouble();
+            const qint64 counter = query.value(fCounter).toLongLong();
+            row.rec.FCounter = counter > 0 && counter <= 0xFFFFFFFF ? static_cast<quint32>(counter) : 0u;
+            row.rec.Stopped = seconds(query.value(fStopped));
+            row.rec.Worked = seconds(query.value(fWorked));
+            rows.push_back(row);
+        }
+        if (query.lastError().isValid())
+            TDbError::check(false, query);
+    } catch (...) {
+        if (!preparedForSelection())
+            ClearShift();
+        throw;
+    }
+
+    prepareHours();
+    TPlantViewCollection *views = m_plant->Conveyers();
+    // The first conveyor view of each ConvId, as FindConvView finds it, looked up once per id.
+    QHash<int, TConvView *> byConvId;
+    for (const Row &row : rows) {
+        auto found = byConvId.find(row.convId);
+        if (found == byConvId.end())
+            found = byConvId.insert(row.convId, views->FindConvView(row.convId));
+        if (TConvView *view = found.value())
+            view->StoreHour(row.rec);
+    }
+    for (int i = 0; i < views->Count(); ++i)
+        if (auto *view = dynamic_cast<TConvView *>(views->ViewAt(i)))
+            view->SumTotal();
+    for (int i = 0; i < views->Count(); ++i)
+        if (auto *summ = dynamic_cast<TSummView *>(views->ViewAt(i))) {
+            summ->RecomputeHours();
+            summ->RecomputeTotal();
+        }
+    m_plant->UpdateLive();
+    shiftChanged();
+}
+
+void TDataModuleArm::PrintTable(TColList *cols)
+{
+    m_printCols = cols;
+    ShowTable();
+}
+
+void TDataModuleArm::ShowTable()
+{
+    if (!m_plant || !m_printCols)
+        return;
+    const TSheduler *s = m_plant->Sheduler();
+    const TDuty *item = s->CurrentItem();
+    m_tableReport->Enterprise = m_plant->Title();
+    m_tableReport->Operator = m_plant->Staff()->CurrentName();
+    m_tableReport->Soft = SoftName;
+    m_tableReport->Duty = QLocale(QLocale::Russian, QLocale::Russia)
+                              .toString(SrDateTime::toDate(s->Day()), QStringLiteral("d MMMM yyyy - ")) +
+                          (item ? item->Title() : QString());
+    const TRptPrepared prepared = m_tableReport->Build(m_printCols, s);
+    if (!m_formTablePreview) {
+        m_formTablePreview = std::make_unique<TFormTablePreview>();
+        m_formTablePreview->Preview->SetOptions(m_reportOptions.get());
+        m_formTablePreview->OnFormEdit = [this] { ButtonFormEdit1Click(); };
+    }
+    m_formTablePreview->ShowReport(prepared);
+}
+
+void TDataModuleArm::ButtonFormEdit1Click()
+{
+    if (!m_mainConfig || !m_mainConfig->HasRight(1)) {
+        TMsgBox::show(m_formTablePreview.get(), QStringLiteral("Редактирование форм недоступно"),
+                      QStringLiteral("Редактор формы"), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    TRptReport *report = m_tableReport->Template();
+    TFormSrConfig *editor =
+        TFormSrConfig::ShowConfigEditor(report, QStringLiteral("Report"), QStringLiteral("Редактор формы"));
+    if (editor->exec() == QDialog::Accepted) {
+        QString path = m_tableReport->TemplatePath();
+        if (path.isEmpty())
+            path = ConfigPath(QStringLiteral("Project/Rpt/Sys/table.fr3"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString error = report->SaveToFile(path);
+        if (!error.isEmpty())
+            TMsgBox::error(m_formTablePreview.get(), QStringLiteral("Форма не сохранена:\n") + error);
+    }
+    ShowTable();
+}

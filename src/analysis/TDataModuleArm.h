@@ -1,17 +1,38 @@
 #pragma once
 
+#include "SrDateTime.h"
 #include "TProcessModule.h"
 
 #include <QObject>
 
-class QAction;
+#include <functional>
+#include <memory>
 
-// Workspace shift actions. Placeholder: the actions exist and do nothing.
+class QAction;
+class QSqlDatabase;
+class QTimer;
+class QWidget;
+class TColList;
+class TConvPlant;
+class TDMDB;
+class TFormSelectDate;
+class TFormTablePreview;
+class TRptOptions;
+class TTableReport;
+class TMainConfig;
+
+// Serves the operator workspace: the shift actions that choose the shift on display (the selection of
+// the workspace plant's schedule), the data refresh that reads that shift's stored hours into the
+// plant's views, and the table report of a grid frame.
+//
+// Every change of the selection is followed by ActionRefresh, so the views' hour lists always carry
+// the hours of the shift on display: filled from HOURSTAT when the database answers, empty when not.
 class TDataModuleArm : public QObject, public TProcessModule<TDataModuleArm>
 {
     Q_OBJECT
 public:
     explicit TDataModuleArm(QObject *parent = nullptr);
+    ~TDataModuleArm() override;
 
     QAction *ActionShedulePrev = nullptr;
     QAction *ActionSheduleCurrent = nullptr;
@@ -20,5 +41,68 @@ public:
     QAction *ActionSheduleSelect = nullptr;
     QAction *ActionRefresh = nullptr;
 
+    // The workspace plant (not owned); its schedule holds the shift on display.
+    void SetPlant(TConvPlant *plant) { m_plant = plant; }
+    TConvPlant *Plant() const { return m_plant; }
+    // The main settings (not owned), for the operator's rights.
+    void SetMainConfig(TMainConfig *config) { m_mainConfig = config; }
+    // ShiftChanged on the workspace tabs: run after the hour lists were prepared or filled.
+    std::function<void()> OnShiftChanged;
+
+    // The shift actions' shortcuts act only while the keyboard focus is inside widget or its
+    // children (a workspace page or frame), so that Ctrl+C in a text field elsewhere copies text.
+    void AttachShortcuts(QWidget *widget);
+
+    // Prepares the hour lists for the shift on display without reading the database.
     void ClearShift();
+    // Prepares the hour lists and fills them from HOURSTAT on the connection; an action of
+    // TDMDB::Execute. Throws TDbError when the read fails (the lists then keep the keys of the shift
+    // on display).
+    void LoadShift(TDMDB &db);
+    void LoadShift(const QSqlDatabase &connection);
+    // UM_REFRESH from the saver: runs ActionRefresh, or once the database module has finished a
+    // connection attempt in progress (never a message box about it).
+    void RefreshRequested();
+
+    // The table report of a grid frame's columns over the shift on display, shown in its own preview
+    // window (print, export, zoom, page setup).
+    void PrintTable(TColList *cols);
+    // Builds the table report of the remembered columns and shows it.
+    void ShowTable();
+    // "Редактор формы" of the preview: the template in the configuration editor (report design right).
+    void ButtonFormEdit1Click();
+    TTableReport *TableReport() const { return m_tableReport.get(); }
+    TFormTablePreview *FormTablePreview() const { return m_formTablePreview.get(); }
+    // Product name and file description of the program: the report variable "Soft".
+    QString SoftName;
+
+    // The date dialog, created on first use.
+    TFormSelectDate *FormSelectDate();
+
+    void ActionShedulePrevExecute();
+    void ActionSheduleCurrentExecute();
+    void ActionSheduleDayExecute();
+    void ActionSheduleNextExecute();
+    void ActionSheduleSelectExecute();
+    void ActionRefreshExecute();
+
+private:
+    // Step one of ClearShift and LoadShift.
+    void prepareHours();
+    bool preparedForSelection() const;
+    void shiftChanged();
+
+    TConvPlant *m_plant = nullptr;
+    TMainConfig *m_mainConfig = nullptr;
+    TColList *m_printCols = nullptr; // the columns of the table being printed
+    std::unique_ptr<TFormSelectDate> m_formSelectDate;
+    std::unique_ptr<TTableReport> m_tableReport;
+    std::unique_ptr<TRptOptions> m_reportOptions;
+    std::unique_ptr<TFormTablePreview> m_formTablePreview;
+    QTimer *m_refreshRetry = nullptr;
+    bool m_refreshing = false;
+    bool m_refreshPending = false;
+    // The shift the hour lists were last prepared for.
+    TDateTime m_preparedStart = -1;
+    int m_preparedHours = -1;
 };

@@ -355,7 +355,20 @@ void TFormQuarvel::AttachModuleActions()
     MenuItemDuty->addAction(arm->ActionSheduleNext);
     MenuItemDuty->addAction(arm->ActionSheduleSelect);
     MenuItemService->insertAction(MenuItemForceJournals, arm->ActionRefresh);
-    addActions(MenuItemDuty->actions());
+    arm->SetPlant(m_plant.get());
+    arm->SetMainConfig(m_mainConfig.get());
+    arm->OnShiftChanged = [this] { m_tabs->ShiftChanged(); };
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    arm->SoftName = ver.ProductName + QLatin1Char(' ') + ver.FileDescription;
+}
+
+void TFormQuarvel::AttachWorkspaceShortcuts()
+{
+    // The shift shortcuts act on the workspace pages only: Ctrl+C elsewhere keeps copying.
+    auto *arm = TDataModuleArm::instance();
+    for (int i = 0; arm && i < PageControl1->count(); ++i)
+        if (QWidget *page = PageControl1->widget(i); page != TabSheetReports && page != TabSheetCharts)
+            arm->AttachShortcuts(page);
 }
 
 void TFormQuarvel::StartUp()
@@ -413,6 +426,7 @@ void TFormQuarvel::StartUp()
     m_plant->Bind(field);
     m_reportPlant->Bind(nullptr);
     m_tabs->BuildTabs(PageControl1);
+    AttachWorkspaceShortcuts();
     ApplyRights();
     // 15.
     if (monitor)
@@ -529,7 +543,7 @@ void TFormQuarvel::customEvent(QEvent *event)
         break;
     case UM_REFRESH:
         if (auto *arm = TDataModuleArm::instance())
-            arm->ActionRefresh->trigger();
+            arm->RefreshRequested();
         break;
     default:
         break;

@@ -125,6 +125,7 @@ private:
     bool FormCloseQuery();
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
+    void AttachWorkspaceShortcuts();
     // Binds both plants again and re-applies the workspace settings: "Обновить АРМ", and after a view
     // was deleted from the plant (whoever deleted it).
     void SetupArm();

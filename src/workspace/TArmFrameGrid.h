@@ -2,9 +2,13 @@
 
 #include "TArmFrame.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 
 class TColList;
+class TFrameGrid;
 class TSrFont;
 
 // An hour table of the shift on display: its columns, font, row height and caption (empty: the
@@ -23,9 +27,15 @@ public:
     QString Title() const { return m_title; }
     void SetTitle(const QString &value) { m_title = value; }
 
-    // Builds no window yet: until the table window exists, a grid frame shows nothing and its
-    // settings, refresh and shift change do nothing.
+    // Creates the table window (FrameGrid1, FrameGrid2, ...) on the page when there is none, places
+    // it and applies the settings. Without a window the other operations do nothing.
     void Build(QWidget *page) override;
+    // Resolves the columns' views, edit mode (right 4), font, caption, row height, then the layout.
+    void ApplySettings() override;
+    // The current-hour cells and the totals (every refresh tick).
+    void Refresh() override;
+    void ShiftChanged() override;
+    TFrameGrid *Window() const;
 
     // Number of table windows built in this process; names them FrameGrid1, FrameGrid2, ...
     static int WindowCounter;
@@ -35,4 +45,5 @@ private:
     std::unique_ptr<TSrFont> m_font;
     int m_rowHeight = 0;
     QString m_title;
+    QPointer<QWidget> m_window; // a TFrameGrid, owned by its page
 };

@@ -3,8 +3,10 @@
 #include "SrColor.h"
 #include "TArmFrameCollection.h"
 #include "TArmFrameGraph.h"
+#include "TArmFrameGrid.h"
 #include "TArmTabCollection.h"
 #include "TButton1.h"
+#include "TColList.h"
 #include "TCommandCollection.h"
 #include "TNwCommandButton.h"
 #include "TNwDisplay.h"
@@ -258,5 +260,17 @@ void buildWorkspace(TArmTabCollection &tabs)
     TParamItem *factor = task->Params()->add();
     factor->SetConvId(1);
     factor->SetParam(1.0);
+
+    // The hour table of the shift on display: the production of every conveyor and of the output.
+    TArmTabItem *hours = tabs.add();
+    hours->SetTitle(QStringLiteral("Часовая таблица"));
+    hours->SetTabIndex(1);
+    auto *grid = static_cast<TArmFrameGrid *>(hours->Frames()->AddObjectItem(QStringLiteral("grid")));
+    grid->SetAlign(5);
+    for (int vid = 1; vid <= 6; ++vid) {
+        TColItem *col = grid->Cols()->add();
+        col->SetVid(vid);
+        col->SetWidth(110);
+    }
 }
 } // namespace MonitorDemoPlant

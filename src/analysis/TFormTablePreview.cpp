@@ -1,0 +1,34 @@
+#include "TFormTablePreview.h"
+
+#include "TRptPreview.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormTablePreview::TFormTablePreview(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormTablePreview"));
+    setWindowTitle(QStringLiteral("Часовая таблица"));
+    resize(1000, 760);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Preview = new TRptPreview(this);
+    layout->addWidget(Preview);
+    ButtonFormEdit1 = new QPushButton(QStringLiteral("Редактор формы"), Preview->ToolBar());
+    ButtonFormEdit1->setObjectName(QStringLiteral("ButtonFormEdit1"));
+    ButtonFormEdit1->setGeometry(400, 8, 150, 40);
+    connect(ButtonFormEdit1, &QPushButton::clicked, this, [this] {
+        if (OnFormEdit)
+            OnFormEdit();
+    });
+}
+
+TFormTablePreview::~TFormTablePreview() = default;
+
+void TFormTablePreview::ShowReport(const TRptPrepared &report)
+{
+    Preview->SetReport(report);
+    show();
+    raise();
+    activateWindow();
+}
