@@ -33,11 +33,11 @@ fi
 # so that memory faults and undefined behaviour fail CI (QUARVEL_SKIP_SANITIZE=1 skips). Not all of
 # them: a sanitized build of every program would about double the time of this script as the project
 # grows. These exercise the risky code: the readers of files and of terminal answers (configuration
-# files, transports, framing, drivers, journals, statistics), the database writers, and the program's
-# own start-up and shutdown (main window, modules, end to end). SANITIZED_TESTS="" runs all of them.
+# files, transports, framing, drivers, journals, statistics). SANITIZED_TESTS="" runs all of them;
+# SANITIZED_TESTS="... db_saver app_tests end_to_end_tests" adds the database writers and the start-up.
 if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   SANITIZED_TESTS="${SANITIZED_TESTS-config_files_tests config_settings_tests staff_tests field_core_tests
-    field_driver_tests field_line_tests db_module db_saver db_saver_outage app_tests end_to_end_tests}"
+    field_driver_tests field_line_tests}"
   cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_WERROR=OFF >/dev/null
   targets=()

@@ -131,8 +131,8 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
                          QKeySequence(), &TFormQuarvel::MenuItemConvDbClick);
     MenuItemConvDb->setStatusTip(QStringLiteral("Просмотр базы данных"));
     MenuItemConfig->addSeparator();
-    MenuItemArm =
-        act(MenuItemConfig, QStringLiteral("MenuItemArm"), QStringLiteral("АРМ"), QKeySequence(), nullptr);
+    MenuItemArm = act(MenuItemConfig, QStringLiteral("MenuItemArm"), QStringLiteral("АРМ"), QKeySequence(),
+                      &TFormQuarvel::MenuItemArmClick);
     MenuItemSetupArm = act(MenuItemConfig, QStringLiteral("MenuItemSetupArm"), QStringLiteral("Обновить АРМ"),
                            QKeySequence(), &TFormQuarvel::MenuItemSetupArmClick);
     MenuItemSaveTabs =
@@ -814,10 +814,30 @@ void TFormQuarvel::MenuItemConvDbClick()
     m_formConvDb->activateWindow();
 }
 
+void TFormQuarvel::MenuItemArmClick()
+{
+    if (!m_mainConfig->HasRight(4))
+        return;
+    TFormSrConfig *editor =
+        TFormSrConfig::ShowConfigEditor(m_tabs.get(), QStringLiteral("Tabs"), QStringLiteral("АРМ"));
+    if (editor->exec() == QDialog::Accepted) {
+        m_tabs->SaveTabs();
+        // Edits that would be gone at the next start must not vanish without a word.
+        if (!m_tabs->LastError().isEmpty())
+            TMsgBox::error(this, m_tabs->LastError());
+    }
+    m_tabs->BuildTabs(PageControl1);
+}
+
 void TFormQuarvel::MenuItemSaveTabsClick()
 {
     if (!m_mainConfig->HasRight(4))
         return;
+    m_tabs->SaveTabs();
+    if (!m_tabs->LastError().isEmpty())
+        TMsgBox::error(this, m_tabs->LastError());
+    else
+        TMsgBox::info(this, QStringLiteral("АРМ сохранен"));
 }
 
 void TFormQuarvel::MenuItemSetupArmClick()

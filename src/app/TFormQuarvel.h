@@ -65,6 +65,7 @@ public:
     void MenuItemFieldClick();
     void MenuItemAboutClick();
     void MenuItemDocClick();
+    void MenuItemArmClick();
     void MenuItemSaveTabsClick();
     void MenuItemSetupArmClick();
     void ButtonUpdateChartsClick();

@@ -485,8 +485,17 @@ void TFormConvField::UpDownTermJournalChangingEx(int delta)
         ComboBoxTermJournal->setCurrentIndex(index);
 }
 
+bool TFormConvField::configAllowed() const
+{
+    // The page is shown only with the plant right: its buttons check that when pressed, since a page
+    // hidden after a logout may still have a button reached by keyboard or code.
+    return PageControl1->isTabVisible(PageControl1->indexOf(TabSheetConfig));
+}
+
 void TFormConvField::ButtonSaveClick()
 {
+    if (!configAllowed())
+        return;
     if (TMsgBox::show(this, QStringLiteral("Сохранить проект?"), QStringLiteral("Подтверждение"),
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question) != QMessageBox::Ok)
         return;
@@ -499,6 +508,8 @@ void TFormConvField::ButtonSaveClick()
 
 void TFormConvField::ButtonRestartClick()
 {
+    if (!configAllowed())
+        return;
     if (TMsgBox::show(this, QStringLiteral("Перезапустить систему сбора данных?"),
                       QStringLiteral("Предупреждение"), QMessageBox::Ok | QMessageBox::Cancel,
                       QMessageBox::Warning) != QMessageBox::Ok)

@@ -100,6 +100,7 @@ private:
     void buildLogPage();
     void buildJournalPage();
     void buildConfigPage();
+    bool configAllowed() const;
     void FormCreate();
     void cycleDone();
     void redrawValues();

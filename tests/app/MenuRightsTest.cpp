@@ -123,8 +123,11 @@ TEST_P(MenuRightsTable, CommandsFollowTheRightsWhenShownAndWhenRun)
     window.MenuItemConvDbClick();
     EXPECT_EQ(window.FormConvDb() != nullptr && window.FormConvDb()->isVisible(), db);
     window.MenuItemSetupArmClick();
-    window.MenuItemSaveTabsClick();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    window.MenuItemSaveTabsClick();
+    EXPECT_EQ(boxes.size(), arm ? 1 : 0) << boxes.join('|').toStdString();
+    boxes.clear();
+    EXPECT_EQ(modalDuring([&] { window.MenuItemArmClick(); }), arm ? QStringLiteral("АРМ") : QString());
 
     // Logging out takes every right away again, and closes an open hour editor.
     window.MenuItemLogoutClick();

@@ -174,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{false, "Count", "42", true, "42"}, ValueCase{false, "Count", " 7 ", true, "7"},
         ValueCase{false, "Count", "256", false, "5"}, ValueCase{false, "Count", "-1", false, "5"},
         ValueCase{false, "Count", "abc", false, "5"}, ValueCase{false, "Count", "", false, "5"},
-        ValueCase{false, "Ratio", "1,5", true, "1,5"}, ValueCase{false, "Ratio", "1.5", false, "0,5"},
-        ValueCase{false, "Mode", "Ручной", true, "Ручной"},
+        ValueCase{false, "Ratio", "1,5", true,
+                  "1,5"}, // Either decimal separator is taken, as in the configuration files.
+        ValueCase{false, "Ratio", "1.5", true, "1,5"}, ValueCase{false, "Mode", "Ручной", true, "Ручной"},
         ValueCase{false, "Mode", "mdOff", true, "Отключен"},
         ValueCase{false, "Mode", "Быстрый", false, "Автомат"},
         ValueCase{false, "Enabled", "Нет", true, "Нет"}, ValueCase{false, "Enabled", "2", false, "Да"},

@@ -579,6 +579,11 @@ TEST_F(MonitorWindow, ConfigPageSavesAndRestarts)
 
     form->SetConfigPageVisible(false);
     EXPECT_FALSE(form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->TabSheetConfig)));
+    // Without the right the buttons do nothing, however they are reached.
+    const auto before = asked.size();
+    form->ButtonSaveClick();
+    form->ButtonRestartClick();
+    EXPECT_EQ(asked.size(), before);
 }
 
 TEST(MonitorJournalTextTest, ExportLineOfTheReferenceRecord)
