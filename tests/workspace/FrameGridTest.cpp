@@ -9,6 +9,7 @@
 #include "TFieldClock.h"
 #include "TFormSrConfig.h"
 #include "TFrameGrid.h"
+#include "TFrameSrConfig.h"
 #include "TPlantViewCollection.h"
 #include "TSheduler.h"
 #include "TWorkspace.h"
@@ -339,5 +340,6 @@ TEST_F(FrameGrid, ColumnEditorOnlyInEditModeAndItsCloseLaysOutAgain)
     EXPECT_EQ(grid->ColCount(), 3);
     EXPECT_EQ(grid->ColWidth(2), 140);
     EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("Лента 2\nПростой\nмин:сек"));
-    delete editor;
+    // The editor belongs to the process and lives on; it must not keep this test's columns.
+    editor->FrameSrConfig1->Clear();
 }
