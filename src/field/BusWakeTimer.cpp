@@ -30,10 +30,10 @@ void BusWakeTimer::start(std::chrono::nanoseconds delay)
         return; // without the system's timer the bus still goes on at the next acquisition tick
     // A zero value would disarm the timer instead of firing it.
     const long long ns = std::max<long long>(1000, delay.count());
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-    ::timerfd_settime(m_fd, 0, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    ::timerfd_settime(m_fd, 0, &due, nullptr);
 }
 
 void BusWakeTimer::stop()
