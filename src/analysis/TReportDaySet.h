@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TReportViewIndex.h"
 #include "TRptDataSet.h"
 
 class TReportContext;
@@ -28,6 +29,7 @@ private:
     void loadDay(TDateTime d);
 
     TReportContext &m_context;
+    TReportViewIndex m_views;
     int m_dayRow = 0;
     int m_days = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TReportViewIndex.h"
 #include "TRptDataSet.h"
 
 class TReportContext;
@@ -29,6 +30,7 @@ private:
     void loadDayChunk(TDateTime a, TDateTime b);
 
     TReportContext &m_context;
+    TReportViewIndex m_views;
     int m_hourRow = 0;
     int m_hours = 0;
     int m_hourOfDay = 0;
