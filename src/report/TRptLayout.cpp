@@ -29,15 +29,15 @@ double mm(int tenths)
     return tenths / 10.0;
 }
 
-void applyFont(TRptItem &item, const TSrFont &font)
+void applyFont(TRptLook &look, const TSrFont &font)
 {
-    item.fontFamily = font.Name();
-    item.fontPoints = std::max(font.Size(), 1);
-    item.bold = font.HasStyle(TSrFont::fsBold);
-    item.italic = font.HasStyle(TSrFont::fsItalic);
-    item.underline = font.HasStyle(TSrFont::fsUnderline);
-    item.strikeOut = font.HasStyle(TSrFont::fsStrikeOut);
-    item.textColor = ColorFromTColor(font.Color());
+    look.fontFamily = font.Name();
+    look.fontPoints = std::max(font.Size(), 1);
+    look.bold = font.HasStyle(TSrFont::fsBold);
+    look.italic = font.HasStyle(TSrFont::fsItalic);
+    look.underline = font.HasStyle(TSrFont::fsUnderline);
+    look.strikeOut = font.HasStyle(TSrFont::fsStrikeOut);
+    look.textColor = ColorFromTColor(font.Color());
 }
 
 // The end of an expression that starts after '[': the first ']' outside double quotes.
@@ -56,7 +56,7 @@ int expressionEnd(const QString &text, int from)
 }
 } // namespace
 
-QFont TRptItem::font() const
+QFont TRptLook::font() const
 {
     QFont f(fontFamily);
     f.setPointSizeF(fontPoints);
@@ -65,6 +65,20 @@ QFont TRptItem::font() const
     f.setUnderline(underline);
     f.setStrikeOut(strikeOut);
     return f;
+}
+
+TRptLook &TRptItem::EditLook()
+{
+    auto own = std::make_shared<TRptLook>(*look);
+    TRptLook &ref = *own;
+    look = std::move(own);
+    return ref;
+}
+
+const std::shared_ptr<const TRptLook> &TRptItem::DefaultLook()
+{
+    static const std::shared_ptr<const TRptLook> look = std::make_shared<const TRptLook>();
+    return look;
 }
 
 TRptLayout::TRptLayout(const TRptReport &report, TRptDataSource *source) : m_report(report), m_source(source)
@@ -271,15 +285,18 @@ void TRptLayout::emitObject(const TRptObject &object, double x, double y, TRptIt
     if (auto *line = dynamic_cast<const TRptLine *>(&object)) {
         item.kind = TRptItem::Line;
         item.rect = QRectF(QPointF(x, y), QPointF(x + mm(line->Width()), y + mm(line->Height())));
-        item.frameWidth = mm(line->LineWidth());
-        item.frameColor = ColorFromTColor(line->Color());
+        TRptLook &look = item.EditLook();
+        look.frameWidth = mm(line->LineWidth());
+        look.frameColor = ColorFromTColor(line->Color());
     } else if (auto *pic = dynamic_cast<const TRptPicture *>(&object)) {
         item.kind = TRptItem::Picture;
         item.rect = QRectF(x, y, mm(pic->Width()), mm(pic->Height()));
-        item.image = picture(pic->FileName());
-        item.keepAspect = pic->KeepAspect();
-        if (item.image.isNull())
+        const QImage image = picture(pic->FileName());
+        if (image.isNull())
             return;
+        TRptLook &look = item.EditLook();
+        look.image = image;
+        look.keepAspect = pic->KeepAspect();
     } else {
         return;
     }
@@ -295,15 +312,16 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
     TRptItem &item = c->proto;
     item.kind = TRptItem::Text;
     item.rect = QRectF(0, 0, mm(text.Width()), mm(text.Height()));
-    applyFont(item, *text.Font());
-    item.hAlign = text.HAlign();
-    item.vAlign = text.VAlign();
-    item.wordWrap = text.WordWrap();
-    item.frame = text.Frame();
-    item.frameWidth = mm(text.FrameWidth());
-    item.frameColor = ColorFromTColor(text.FrameColor());
+    TRptLook &look = item.EditLook();
+    applyFont(look, *text.Font());
+    look.hAlign = text.HAlign();
+    look.vAlign = text.VAlign();
+    look.wordWrap = text.WordWrap();
+    look.frame = text.Frame();
+    look.frameWidth = mm(text.FrameWidth());
+    look.frameColor = ColorFromTColor(text.FrameColor());
     if (text.Filled())
-        item.fill = ColorFromTColor(text.FillColor());
+        look.fill = ColorFromTColor(text.FillColor());
     c->format = text.DisplayFormat();
     const QString source = text.Text();
     c->hasExpression = false;
@@ -392,6 +410,21 @@ void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKi
         return lines * lineH;
     };
     const int headerRows = std::min(cross.HeaderRows(), rows);
+    // Three looks: the header rows, the first column, the values.
+    std::shared_ptr<const TRptLook> looks[3];
+    for (int i = 0; i < 3; ++i) {
+        auto look = std::make_shared<TRptLook>();
+        applyFont(*look, *cross.Font());
+        look->bold = look->bold || i == 0;
+        look->hAlign = i < 2 ? TRptText::haCenter : TRptText::haRight;
+        look->vAlign = TRptText::vaCenter;
+        look->wordWrap = false;
+        look->frame = TRptText::kAllFrames;
+        look->frameWidth = mm(cross.FrameWidth());
+        if (i == 0)
+            look->fill = ColorFromTColor(cross.HeaderColor());
+        looks[i] = std::move(look);
+    }
     auto emitRow = [&](int r, double y) {
         ++m_instance;
         double x = x0;
@@ -403,15 +436,7 @@ void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKi
             item.bandInstance = m_instance;
             item.rect = QRectF(x, y, colW[static_cast<std::size_t>(c)], rowHeight(r));
             item.text = cross.CellText(r, c);
-            applyFont(item, *cross.Font());
-            item.bold = item.bold || header;
-            item.hAlign = header || c == 0 ? TRptText::haCenter : TRptText::haRight;
-            item.vAlign = TRptText::vaCenter;
-            item.wordWrap = false;
-            item.frame = TRptText::kAllFrames;
-            item.frameWidth = mm(cross.FrameWidth());
-            if (header)
-                item.fill = ColorFromTColor(cross.HeaderColor());
+            item.look = looks[header ? 0 : c == 0 ? 1 : 2];
             double v = 0;
             int decimals = 0;
             if (!header && c > 0 && TRptFormat::ParseNumber(item.text, &v, &decimals)) {
