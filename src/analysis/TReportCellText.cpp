@@ -1,8 +1,11 @@
 #include "TReportCellText.h"
 
+#include "TNumberPattern.h"
 #include "TPlantView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // Writes v in decimal, at least two digits when pad2.
@@ -32,24 +35,55 @@ QString TReportCellText::Text(int viewIndex, const TPlantView &view, const THour
             return QStringLiteral("---");
         if (std::fabs(rec.Summ) < 0.001)
             return QStringLiteral("0");
-        if (viewIndex < 0)
-            return view.HourText(rec, part);
-        if (static_cast<std::size_t>(viewIndex) >= m_patterns.size())
-            m_patterns.resize(static_cast<std::size_t>(viewIndex) + 1);
-        TReportNumberPattern &pattern = m_patterns[static_cast<std::size_t>(viewIndex)];
-        // The view's pattern may be edited between two reports.
-        const QString format = view.Format();
-        if (pattern.Pattern() != format)
-            pattern = TReportNumberPattern(format);
-        return pattern.Format(rec.Summ);
+        return number(viewIndex, view, rec.Summ);
     }
     case 2:
-        return Duration(rec.Stopped);
+        return SharedDuration(rec.Stopped);
     case 3:
-        return Duration(rec.Worked);
+        return SharedDuration(rec.Worked);
     default:
         return QString();
     }
+}
+
+QString TReportCellText::number(int viewIndex, const TPlantView &view, double value)
+{
+    if (viewIndex < 0)
+        return TNumberPattern::format(view.Format(), value);
+    const auto index = static_cast<std::size_t>(viewIndex);
+    if (index >= m_viewPatterns.size())
+        m_viewPatterns.resize(index + 1, -1);
+    int &id = m_viewPatterns[index];
+    // The view's pattern may be edited between two reports; views with the same pattern share it.
+    const QString format = view.Format();
+    if (id < 0 || m_patterns[static_cast<std::size_t>(id)].Pattern() != format) {
+        const auto same =
+            std::find_if(m_patterns.begin(), m_patterns.end(),
+                         [&format](const TReportNumberPattern &p) { return p.Pattern() == format; });
+        id = static_cast<int>(same - m_patterns.begin());
+        if (same == m_patterns.end())
+            m_patterns.emplace_back(format);
+    }
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    RecentNumber &recent =
+        m_numbers[((bits * 0x9E3779B97F4A7C15ull) >> 40 ^ static_cast<quint64>(id)) & (kRecent - 1)];
+    if (recent.pattern != id || recent.bits != bits) {
+        recent.pattern = id;
+        recent.bits = bits;
+        recent.text = m_patterns[static_cast<std::size_t>(id)].Format(value);
+    }
+    return recent.text;
+}
+
+QString TReportCellText::SharedDuration(quint32 seconds)
+{
+    RecentDuration &recent = m_durations[seconds & (kRecent - 1)];
+    if (recent.seconds != seconds) {
+        recent.seconds = seconds;
+        recent.text = Duration(seconds);
+    }
+    return recent.text;
 }
 
 QString TReportCellText::Duration(quint32 seconds)

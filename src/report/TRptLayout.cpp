@@ -93,20 +93,24 @@ TRptPrepared TRptLayout::Run()
     m_rows = 0;
     m_instance = 0;
     m_lastPageItems = 0;
+    m_totalPagesAt.clear();
     // Data sets and objects may have changed since the last run.
     m_compiled.clear();
     m_bandObjects.clear();
     const TRptPageCollection *pages = m_report.Pages();
     for (int i = 0; i < pages->Count() && !m_stop; ++i)
         layoutPage(*pages->item(i));
+    // Only the items that asked for the page count are visited again: walking all of a long report's
+    // texts would touch every one of them once more.
     const QString total = QString::number(m_out.pages.size());
-    for (TRptPreparedPage &page : m_out.pages)
-        for (TRptItem &item : page.items)
-            if (item.text.contains(kTotalPages)) {
-                item.text.replace(kTotalPages, total);
-                if (item.number)
-                    item.number = item.text.toDouble();
-            }
+    for (const auto &[page, index] : m_totalPagesAt) {
+        TRptItem &item = m_out.pages[page].items[index];
+        if (item.text.contains(kTotalPages)) {
+            item.text.replace(kTotalPages, total);
+            if (item.number)
+                item.number = item.text.toDouble();
+        }
+    }
     m_out.cancelled = m_stop;
     m_out.bandInstances = m_instance;
     return std::move(m_out);
@@ -342,6 +346,7 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
             seg.kind = Segment::Page;
         } else if (expr == QLatin1String("TotalPages")) {
             seg.kind = Segment::TotalPages;
+            c->totalPages = true;
         } else if (expr == QLatin1String("Date")) {
             seg.kind = Segment::Date;
         } else if (expr == QLatin1String("Time")) {
@@ -373,6 +378,8 @@ void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TB
         return;
     }
     item.text = evaluate(c);
+    if (c.totalPages)
+        m_totalPagesAt.emplace_back(m_out.pages.size() - 1, m_out.pages.back().items.size() - 1);
     double v = 0;
     int decimals = 0;
     if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {

@@ -163,13 +163,15 @@ TEST(ReportCellText, DurationsAsHoursMinutesSeconds)
         ASSERT_EQ(TReportCellText::Duration(s).toStdString(), TPlantView::DurationText(s).toStdString()) << s;
 }
 
-// The report's texts are the view's own, also after its pattern has been edited.
+// The report's texts are the view's own, also after its pattern has been edited and when views with
+// other patterns show the same values in turn.
 TEST(ReportCellText, FollowsTheViewsHourText)
 {
-    TPlantView view;
+    TPlantView views[3];
+    views[2].SetFormat(QStringLiteral("0.000"));
     TReportCellText cells;
     THourStat rec;
-    EXPECT_EQ(cells.Text(0, view, rec, 1), QString()); // no key: not computed
+    EXPECT_EQ(cells.Text(0, views[0], rec, 1), QString()); // no key: not computed
     rec.Year = 2026;
     rec.Month = 3;
     rec.Day = 1;
@@ -177,16 +179,19 @@ TEST(ReportCellText, FollowsTheViewsHourText)
     rec.FCounter = 1000;
     const double sums[] = {0,      0.0009, -0.0009,     0.001,
                            12.345, -3.5,   1234567.891, std::numeric_limits<double>::quiet_NaN()};
-    for (const char *format : {"0.00", "#,##0.0", "0", "0.0 т"}) {
-        view.SetFormat(QString::fromUtf8(format));
-        for (const double s : sums) {
-            rec.Summ = s;
-            rec.Stopped = 3661;
-            rec.Worked = 90000;
-            for (int part = 0; part <= 4; ++part)
-                EXPECT_EQ(cells.Text(0, view, rec, part).toStdString(),
-                          view.HourText(rec, part).toStdString())
-                    << format << " " << s << " part " << part;
-        }
+    for (const char *format : {"0.00", "#,##0.0", "0", "0.0 т", "0.00"}) {
+        views[0].SetFormat(QString::fromUtf8(format));
+        for (int round = 0; round < 2; ++round)
+            for (const double s : sums)
+                for (const quint32 seconds : {0u, 3661u, 90000u})
+                    for (int v = 0; v < 3; ++v) {
+                        rec.Summ = s;
+                        rec.Stopped = seconds;
+                        rec.Worked = seconds + 1;
+                        for (int part = 0; part <= 4; ++part)
+                            ASSERT_EQ(cells.Text(v, views[v], rec, part).toStdString(),
+                                      views[v].HourText(rec, part).toStdString())
+                                << format << " view " << v << " " << s << " part " << part;
+                    }
     }
 }
