@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TRptBulkAllocator.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -57,7 +59,7 @@ struct TRptItem
 struct TRptPreparedPage
 {
     QSizeF sizeMm;
-    std::vector<TRptItem> items;
+    std::vector<TRptItem, TRptBulkAllocator<TRptItem>> items;
 };
 
 struct TRptPrepared
