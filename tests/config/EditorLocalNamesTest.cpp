@@ -7,6 +7,7 @@
 #include "TLocalNames.h"
 #include "TLocalTables.h"
 #include "TMainConfig.h"
+#include "TRptReport.h"
 #include "TSrCollection.h"
 #include "TSrPlainCollection.h"
 #include "TSrTreeLoaderEx.h"
@@ -137,7 +138,8 @@ protected:
     {
         return {{QStringLiteral("MainConfig"), &mainConfig},
                 {QStringLiteral("Field"), &field},
-                {QStringLiteral("Plant"), &plant}};
+                {QStringLiteral("Plant"), &plant},
+                {QStringLiteral("TRptReport"), &report}};
     }
 
     // Checks one tree node and everything below it, as the editor shows them.
@@ -199,6 +201,7 @@ protected:
     TMainConfig mainConfig;
     TConvField field;
     TConvPlant plant;
+    TRptReport report; // the report designer's grid shows its pages, bands and objects
     Met met;
     QSet<QString> metInTree;
 };
