@@ -1,6 +1,7 @@
 // The shipped name tables against the real configuration classes: whatever the service engineer can
 // reach in the editor (the main settings, the field, the plant) is shown under a Russian name, and no row
 // of the tables names a class or property that does not exist.
+#include "TArmTabCollection.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
 #include "TFrameSrConfig.h"
@@ -127,6 +128,9 @@ protected:
             populate(root.object);
             collect(root.object, &met);
         }
+        // The workspace's rows are checked node by node in WorkspaceLocalNamesTest.cpp.
+        populate(&tabs);
+        collect(&tabs, &met);
     }
 
     struct Root
@@ -202,6 +206,7 @@ protected:
     TConvField field;
     TConvPlant plant;
     TRptReport report; // the report designer's grid shows its pages, bands and objects
+    TArmTabCollection tabs;
     Met met;
     QSet<QString> metInTree;
 };
