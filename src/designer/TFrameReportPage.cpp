@@ -345,9 +345,9 @@ void TFrameReportPage::paintEvent(QPaintEvent *)
         QFont captionFont = font();
         captionFont.setPixelSize(kCaptionHeight - 6);
         painter.setFont(captionFont);
-        painter.drawText(caption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, bandCaption(band));
         // The height follows a drag of the band's edge, so that it can be set to the millimetre.
-        painter.drawText(caption.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, BandHeightText(b));
+        painter.drawText(caption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         bandCaption(band) + QStringLiteral(" — ") + BandHeightText(b));
         if (m_gridStep * m_scale >= 4) {
             painter.setPen(QColor(0xC8, 0xC8, 0xC8));
             for (int y = 0; y * m_scale < body.height(); y += m_gridStep)
