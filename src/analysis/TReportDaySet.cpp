@@ -74,18 +74,24 @@ QVariant TReportDaySet::Value(const QString &field) const
 
 QVariant TReportDaySet::ValueByKey(int key) const
 {
+    QString text;
+    return TextByKey(key, &text) ? QVariant(text) : QVariant();
+}
+
+bool TReportDaySet::TextByKey(int key, QString *text) const
+{
     const int index = key / 4 - 1;
     const TPlantView *view = index < m_views.Count() ? m_views.At(index) : m_context.View(index);
     if (!view)
-        return QVariant();
+        return false;
     const int part = key % 4;
     const bool total = m_dayRow >= m_days;
     const THourStat &rec = total ? view->Total : view->Hour;
-    if (part == 0) {
-        if (total)
-            return QStringLiteral("Итого");
-        return TRptFormat::FormatDateTime(QStringLiteral("dd mmm yyyy"),
-                                          QDate(rec.Year, rec.Month, rec.Day).startOfDay());
-    }
-    return m_context.ValueText(index, *view, rec, part);
+    if (part == 0)
+        *text = total ? QStringLiteral("Итого")
+                      : TRptFormat::FormatDateTime(QStringLiteral("dd mmm yyyy"),
+                                                   QDate(rec.Year, rec.Month, rec.Day).startOfDay());
+    else
+        *text = m_context.ValueText(index, *view, rec, part);
+    return true;
 }

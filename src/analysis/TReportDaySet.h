@@ -21,6 +21,7 @@ public:
     QVariant Value(const QString &field) const override;
     int FieldKey(const QString &field) const override;
     QVariant ValueByKey(int key) const override;
+    bool TextByKey(int key, QString *text) const override;
     int RowCountHint() const override { return m_days + 1; }
 
     int Days() const { return m_days; }

@@ -87,21 +87,31 @@ QVariant TReportHourSet::Value(const QString &field) const
 
 QVariant TReportHourSet::ValueByKey(int key) const
 {
+    QString text;
+    return TextByKey(key, &text) ? QVariant(text) : QVariant();
+}
+
+bool TReportHourSet::TextByKey(int key, QString *text) const
+{
     const int index = key / 4 - 1;
     const TPlantView *view = index < m_views.Count() ? m_views.At(index) : m_context.View(index);
     if (!view)
-        return QVariant();
+        return false;
     const int part = key % 4;
     const bool total = m_hourRow >= m_hours;
     if (!total && (m_hourOfDay < 0 || m_hourOfDay >= static_cast<int>(view->Hours.size())))
-        return QVariant();
+        return false;
     const THourStat &rec = total ? view->Hour : view->Hours[static_cast<std::size_t>(m_hourOfDay)];
     if (part == 0) {
-        if (total)
-            return QStringLiteral("Итого");
-        const QDateTime t(QDate(rec.Year, rec.Month, rec.Day), QTime(rec.Hour, 0));
-        return QString(TRptFormat::FormatDateTime(QStringLiteral("dd.mm hh-"), t) +
-                       TRptFormat::FormatDateTime(QStringLiteral("hh"), t.addSecs(3600)));
+        if (total) {
+            *text = QStringLiteral("Итого");
+        } else {
+            const QDateTime t(QDate(rec.Year, rec.Month, rec.Day), QTime(rec.Hour, 0));
+            *text = TRptFormat::FormatDateTime(QStringLiteral("dd.mm hh-"), t) +
+                    TRptFormat::FormatDateTime(QStringLiteral("hh"), t.addSecs(3600));
+        }
+        return true;
     }
-    return m_context.ValueText(index, *view, rec, part);
+    *text = m_context.ValueText(index, *view, rec, part);
+    return true;
 }

@@ -501,8 +501,16 @@ QString TRptLayout::segmentText(const Segment &seg, const QString &format)
         value = QDateTime::currentDateTime();
         break;
     case Segment::Field:
-        if (seg.dataSet && !seg.dataSet->Eof())
-            value = seg.fieldKey >= 0 ? seg.dataSet->ValueByKey(seg.fieldKey) : seg.dataSet->Value(seg.field);
+        if (seg.dataSet && !seg.dataSet->Eof()) {
+            if (seg.fieldKey < 0) {
+                value = seg.dataSet->Value(seg.field);
+            } else {
+                QString text;
+                if (seg.dataSet->TextByKey(seg.fieldKey, &text))
+                    return text;
+                value = seg.dataSet->ValueByKey(seg.fieldKey);
+            }
+        }
         break;
     case Segment::Variable:
         if (m_source)
