@@ -15,6 +15,7 @@
 #include "TProjectConfigLoader.h"
 #include "TShapeClipboard.h"
 #include "TShapeRect.h"
+#include "TSrConfigPaths.h"
 #include "TestUtil.h"
 
 #include <QAbstractButton>
@@ -551,5 +552,52 @@ TEST_F(StencilDrop, MissingStencilGivesAnEmptyWindowQuietly)
     stencil->LoadStencil(dir.filePath(QStringLiteral("broken.xml")));
     EXPECT_EQ(stencil->Shapes()->Count(), 0);
     EXPECT_TRUE(boxes.isEmpty());
+}
+} // namespace
+
+namespace {
+// The demo's stencil holds one shape of every kind a scheme knows.
+TEST_F(StencilDrop, DemoStencilHasEveryKind)
+{
+    stencil->LoadStencil(TestUtil::sourceDir() + QStringLiteral("/examples/demo/stencil.xml"));
+    QStringList kinds;
+    stencil->Shapes()->FillItemLabels(&kinds);
+    QStringList present;
+    for (int i = 0; i < stencil->Shapes()->Count(); ++i)
+        present << stencil->Shapes()->GetItemLabel(stencil->Shapes()->ShapeAt(i));
+    for (const QString &kind : kinds)
+        EXPECT_TRUE(present.contains(kind)) << kind.toStdString();
+    // Nothing overlaps: every pattern can be picked.
+    for (int i = 0; i < stencil->Shapes()->Count(); ++i)
+        for (int j = i + 1; j < stencil->Shapes()->Count(); ++j)
+            EXPECT_FALSE(
+                stencil->Shapes()->ShapeAt(i)->Bounds().intersects(stencil->Shapes()->ShapeAt(j)->Bounds()))
+                << i << " " << j;
+}
+
+// Pictures for a person to look at (run on the xcb platform under Xvfb for the real window system):
+// edit mode with its grid, a band being drawn and selection marks, and the stencil.
+TEST_F(StencilDrop, Screenshots)
+{
+    // The demo's working folder, for its pictures.
+    QDir::setCurrent(TestUtil::sourceDir() + QStringLiteral("/examples/demo"));
+    ResetConfigRootForTests();
+    stencil->LoadStencil();
+    stencil->ChooseAt({60, 60});
+    stencil->show();
+    window.ApplySelection({a, b});
+    press({200, 230}, Qt::ControlModifier);
+    move({330, 330});
+    const QString folder = QDir(TestUtil::binDir()).filePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    const QImage scheme = window.grab().toImage();
+    // The grid, the band's dots and the marks are there.
+    EXPECT_EQ(scheme.pixelColor(400, 50), QColor(128, 128, 128));
+    EXPECT_TRUE(scheme.save(QDir(folder).filePath(QStringLiteral("scheme_edit.png"))));
+    EXPECT_TRUE(stencil->grab().toImage().save(QDir(folder).filePath(QStringLiteral("stencil.png"))));
+    release({330, 330});
+    stencil->hide();
+    ResetConfigRootForTests();
 }
 } // namespace
