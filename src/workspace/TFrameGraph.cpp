@@ -100,6 +100,8 @@ TFrameGraph::TFrameGraph(QWidget *parent) : QWidget(parent), m_color(SrColors::B
     PaintBox = new TNwPaintBox;
     PaintBox->resize(2, 2);
     PaintBox->setContextMenuPolicy(Qt::NoContextMenu);
+    // A click puts the keyboard here, for the undo keys.
+    PaintBox->setFocusPolicy(Qt::ClickFocus);
     ScrollBox->setWidget(PaintBox);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +136,7 @@ void TFrameGraph::CreateEditMenu()
 {
     PopupMenuEdit = new QMenu(this);
     PopupMenuEdit->setObjectName(QStringLiteral("PopupMenuEdit"));
+    connect(PopupMenuEdit, &QMenu::aboutToShow, this, &TFrameGraph::PopupMenuEditPopup);
     auto item = [this](const char *name, const QString &caption, void (TFrameGraph::*handler)()) {
         QAction *a = PopupMenuEdit->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -466,7 +469,6 @@ void TFrameGraph::PaintBoxContextMenu(const QPoint &pos)
 {
     if (!m_editMode)
         return;
-    PopupMenuEditPopup();
     PopupMenuEdit->popup(PaintBox->mapToGlobal(pos));
 }
 

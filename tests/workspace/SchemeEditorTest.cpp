@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -442,6 +443,24 @@ TEST_F(SchemeEditor, DeleteClosesTheShapeEditorOnTheDeletedShape)
     b->Rect()->SetSize(20, 500);
     editor->done(QDialog::Rejected);
     EXPECT_EQ(window.PaintBox->height(), 2 * 520 + 2);
+}
+
+// Ctrl+Z and Ctrl+Shift+Z work while the keyboard is in the scheme, and only in edit mode.
+TEST_F(SchemeEditor, UndoKeys)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    drag({{30, 30}, {60, 60}});
+    ASSERT_EQ(rectOf(a).topLeft(), QPoint(50, 50));
+    QTest::mouseClick(window.PaintBox, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(QApplication::focusWidget(), window.PaintBox);
+    QTest::keyClick(window.PaintBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rectOf(a).topLeft(), QPoint(20, 20));
+    QTest::keyClick(window.PaintBox, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rectOf(a).topLeft(), QPoint(50, 50));
+    window.SetEditMode(false);
+    QTest::keyClick(window.PaintBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rectOf(a).topLeft(), QPoint(50, 50));
 }
 
 // In edit mode the drawing area is twice the shapes' extent.
