@@ -594,8 +594,12 @@ void TFrameGraph::PopupItemPasteClick()
         auto *shape = dynamic_cast<TNwCustomShape *>(item.get());
         if (!shape)
             continue;
-        shape->Rect()->SetPosition(TShapeRect::sum(shape->Rect()->Left(), 10 - mx),
-                                   TShapeRect::sum(shape->Rect()->Top(), 10 - my));
+        // Positions come from outside (any program may fill the clipboard): no overflow.
+        auto shifted = [](int v, int min) {
+            return int(std::clamp<qint64>(qint64(v) + kGrid - min, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max()));
+        };
+        shape->Rect()->SetPosition(shifted(shape->Rect()->Left(), mx), shifted(shape->Rect()->Top(), my));
         after.push_back(shape);
         added.push_back(std::move(item));
     }

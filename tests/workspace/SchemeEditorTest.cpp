@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 QRect rectOf(const TNwCustomShape *shape)
 {
@@ -296,6 +298,26 @@ TEST_F(SchemeEditor, CopySurvivesItsSourceAndTravelsBetweenSchemes)
     second.PopupItemPasteClick();
     ASSERT_EQ(other.Count(), 1);
     EXPECT_EQ(rectOf(other.ShapeAt(0)), QRect(10, 10, 20, 20));
+    second.SetShapes(nullptr);
+
+    // Positions at the ends of the range stay in range.
+    TNwShapeCollection far;
+    static_cast<TNwCustomShape *>(far.AddObjectItem(QStringLiteral("shape")))
+        ->Rect()
+        ->SetPosition(INT_MIN, 0);
+    static_cast<TNwCustomShape *>(far.AddObjectItem(QStringLiteral("shape")))
+        ->Rect()
+        ->SetPosition(INT_MAX, 5);
+    auto *farData = new QMimeData;
+    farData->setData(TShapeClipboard::MimeType(),
+                     TShapeClipboard::Write(far, {far.ShapeAt(0), far.ShapeAt(1)}));
+    QApplication::clipboard()->setMimeData(farData);
+    second.SetShapes(&other);
+    second.PopupItemPasteClick();
+    ASSERT_EQ(other.Count(), 3);
+    EXPECT_EQ(other.ShapeAt(1)->Rect()->Left(), 10);
+    EXPECT_EQ(other.ShapeAt(2)->Rect()->Left(), INT_MAX);
+    EXPECT_EQ(other.ShapeAt(2)->Rect()->Top(), 15);
     second.SetShapes(nullptr);
 
     // Anything else on the clipboard is no shape list.
