@@ -37,7 +37,7 @@ fi
 # SANITIZED_TESTS="... db_saver app_tests end_to_end_tests" adds the database writers and the start-up.
 if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   SANITIZED_TESTS="${SANITIZED_TESTS-config_files_tests config_settings_tests staff_tests field_core_tests
-    field_driver_tests field_line_tests}"
+    field_driver_tests field_line_tests scheme_editor_tests}"
   cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_WERROR=OFF >/dev/null
   targets=()
