@@ -2,6 +2,7 @@
 // stencil and the undo history, on a real scheme window (offscreen).
 
 #include "TButton1.h"
+#include "TConvPlant.h"
 #include "TFormSrConfig.h"
 #include "TFormStencil.h"
 #include "TFrameGraph.h"
@@ -16,6 +17,7 @@
 #include "TShapeClipboard.h"
 #include "TShapeRect.h"
 #include "TSrConfigPaths.h"
+#include "TStaff.h"
 #include "TestUtil.h"
 
 #include <QAbstractButton>
@@ -401,8 +403,16 @@ TEST_F(SchemeEditor, DeleteAsksAndUndoPutsTheShapesBack)
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(shapes.Count(), 3);
 
+    // A button among them takes its control off the scheme.
+    auto *button =
+        static_cast<TNwCommandButton *>(add(QStringLiteral("command_button"), QRect(200, 250, 60, 30)));
+    window.Rebuild();
+    ASSERT_EQ(button->Button()->Control()->parentWidget(), window.PaintBox);
+    window.ApplySelection({a, c, button});
     answer = QMessageBox::Ok;
     window.PopupItemDelClick();
+    EXPECT_EQ(button->Button()->Control()->parentWidget(), nullptr);
+    EXPECT_FALSE(button->Button()->Control()->isVisible());
     ASSERT_EQ(shapes.Count(), 1);
     EXPECT_EQ(shapes.ShapeAt(0), b);
     EXPECT_EQ(a->Canvas(), nullptr);
@@ -412,11 +422,12 @@ TEST_F(SchemeEditor, DeleteAsksAndUndoPutsTheShapesBack)
     EXPECT_EQ(a->Canvas(), nullptr);
 
     window.UndoStack()->undo();
-    ASSERT_EQ(shapes.Count(), 3);
+    ASSERT_EQ(shapes.Count(), 4);
+    EXPECT_EQ(button->Button()->Control()->parentWidget(), window.PaintBox);
     EXPECT_EQ(shapes.ShapeAt(0), a);
     EXPECT_EQ(shapes.ShapeAt(2), c);
     EXPECT_EQ(a->Canvas(), window.Canvas());
-    EXPECT_EQ(selected(), (std::vector<TNwCustomShape *>{a, c}));
+    EXPECT_EQ(selected(), (std::vector<TNwCustomShape *>{a, c, button}));
     window.UndoStack()->redo();
     EXPECT_EQ(shapes.Count(), 1);
 }
@@ -614,6 +625,16 @@ TEST_F(StencilDrop, DemoStencilHasEveryKind)
             EXPECT_FALSE(
                 stencil->Shapes()->ShapeAt(i)->Bounds().intersects(stencil->Shapes()->ShapeAt(j)->Bounds()))
                 << i << " " << j;
+}
+
+// The demo names an operator who may edit its schemes.
+TEST(DemoPlant, EngineerHoldsTheEditRight)
+{
+    TConvPlant plant;
+    ASSERT_EQ(plant.LoadFromFile(TestUtil::sourceDir() + QStringLiteral("/examples/demo/Project/plant.xml")),
+              QString());
+    ASSERT_TRUE(plant.Staff()->TryLogin(QStringLiteral("engineer"), QStringLiteral("Sxema")));
+    EXPECT_EQ(plant.Staff()->CurrentRights(), 31u);
 }
 
 // Pictures for a person to look at (run on the xcb platform under Xvfb for the real window system):
