@@ -28,7 +28,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -625,6 +627,43 @@ TEST_F(StencilDrop, DemoStencilHasEveryKind)
             EXPECT_FALSE(
                 stencil->Shapes()->ShapeAt(i)->Bounds().intersects(stencil->Shapes()->ShapeAt(j)->Bounds()))
                 << i << " " << j;
+}
+
+// A real drag on the X window system: the pointer, driven from outside, takes the stencil's display onto
+// the scheme. Only on the xcb platform (scripts run it under Xvfb) and with xdotool at hand.
+TEST_F(StencilDrop, RealDragOnTheWindowSystem)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+        GTEST_SKIP() << "needs the xcb platform and xdotool";
+    stencil->move(0, 0);
+    stencil->show();
+    window.setWindowFlag(Qt::Window);
+    window.move(650, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stencil));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    const QPoint from = stencil->PaintBox1->mapToGlobal(QPoint(30, 20));
+    const QPoint to = window.PaintBox->mapToGlobal(QPoint(203, 318));
+    auto at = [](QPoint p) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    };
+    QStringList args = at(from);
+    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
+         << QStringLiteral("0.2");
+    for (int step = 1; step <= 6; ++step)
+        args << at(from + (to - from) * step / 6) << QStringLiteral("sleep") << QStringLiteral("0.2");
+    args << at(to + QPoint(1, 1)) << QStringLiteral("sleep") << QStringLiteral("0.3")
+         << QStringLiteral("mouseup") << QStringLiteral("1");
+    QProcess pointer;
+    pointer.start(xdotool, args);
+    ASSERT_TRUE(TestUtil::waitFor([&] { return shapes.Count() == 4; }, 10000));
+    pointer.waitForFinished(5000);
+    TNwCustomShape *dropped = shapes.ShapeAt(3);
+    EXPECT_EQ(shapes.GetItemLabel(dropped), QStringLiteral("display"));
+    EXPECT_EQ(rectOf(dropped).topLeft(), QPoint(200, 320)); // the drop point (204, 319) on the grid
+    EXPECT_EQ(window.UndoStack()->count(), 1);
 }
 
 // The demo names an operator who may edit its schemes.
