@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 TFormStencil *g_instance = nullptr;
@@ -147,7 +148,8 @@ void TFormStencil::PaintBox1MouseMove(QMouseEvent *event)
 {
     if (!m_pressed || !(event->buttons() & Qt::LeftButton))
         return;
-    if ((event->position().toPoint() - m_pressPoint).manhattanLength() < kDragDistance)
+    const QPoint moved = event->position().toPoint() - m_pressPoint;
+    if (std::max(std::abs(moved.x()), std::abs(moved.y())) < kDragDistance)
         return;
     m_pressed = false;
     StartDrag();

@@ -1,6 +1,7 @@
 // The scheme editor: mouse editing on the grid, the edit menu, the clipboard, the shape editor, the
 // stencil and the undo history, on a real scheme window (offscreen).
 
+#include "TArmFrameGraph.h"
 #include "TButton1.h"
 #include "TConvPlant.h"
 #include "TFormSrConfig.h"
@@ -18,6 +19,7 @@
 #include "TShapeRect.h"
 #include "TSrConfigPaths.h"
 #include "TStaff.h"
+#include "TWorkspace.h"
 #include "TestUtil.h"
 
 #include <QAbstractButton>
@@ -496,6 +498,33 @@ TEST_F(SchemeEditor, UndoKeys)
     window.SetEditMode(false);
     QTest::keyClick(window.PaintBox, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rectOf(a).topLeft(), QPoint(50, 50));
+}
+
+// The history goes when the shapes are replaced, and when the frame applies its settings again (login,
+// logout, the workspace editor, which may have changed the shapes behind the window's back).
+TEST(SchemeHistory, ClearedWhenTheShapesMayHaveChangedElsewhere)
+{
+    TWorkspace::SetRightsSource([] { return 1u << TWorkspace::kRightEditWorkspace; });
+    QWidget page;
+    TArmFrameGraph frame;
+    auto *shape = static_cast<TNwCustomShape *>(frame.Shapes()->AddObjectItem(QStringLiteral("shape")));
+    frame.Build(&page);
+    TFrameGraph *window = frame.Window();
+    ASSERT_TRUE(window && window->EditMode());
+    window->ApplySelection({shape});
+    window->PopupItemDupClick();
+    EXPECT_EQ(window->UndoStack()->count(), 1);
+    frame.ApplySettings();
+    EXPECT_EQ(window->UndoStack()->count(), 0);
+    EXPECT_EQ(frame.Shapes()->Count(), 2);
+
+    window->ApplySelection({shape});
+    window->PopupItemDupClick();
+    TNwShapeCollection other;
+    window->SetShapes(&other);
+    EXPECT_EQ(window->UndoStack()->count(), 0);
+    window->SetShapes(frame.Shapes());
+    TWorkspace::SetRightsSource({});
 }
 
 // In edit mode the drawing area is twice the shapes' extent.
