@@ -47,7 +47,8 @@ if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   regex=""
   for t in $SANITIZED_TESTS; do
     targets+=("$t")
-    regex="${regex:+$regex|}^$t(_tickpacing|_x11)?\$"
+    # CMake's regular expressions take at most nine groups: alternatives only.
+    regex="${regex:+$regex|}^$t\$|^${t}_tickpacing\$|^${t}_x11\$"
   done
   if [ -n "$SANITIZED_TESTS" ]; then targets+=(termsim); fi
   if nice cmake --build "$here/build-sanitize" --parallel "$(nproc)" ${targets[@]:+--target "${targets[@]}"}; then
@@ -58,8 +59,8 @@ if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
       LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
       GTEST_FILTER="${GTEST_FILTER:--RtuLineTiming.*}" \
-      ctest --test-dir "$here/build-sanitize" --output-on-failure --timeout 900 -j 2 -LE fuzz \
-      ${regex:+-R "$regex"} || rc=$?
+      ctest --test-dir "$here/build-sanitize" --output-on-failure --no-tests=error --timeout 900 -j 2 \
+      -LE fuzz ${regex:+-R "$regex"} || rc=$?
   else
     echo "sanitizer build of the tests failed" >&2
     rc=1
