@@ -9,6 +9,7 @@
 // SQLite always (a temporary file); PostgreSQL and Firebird when QUARVEL_TEST_PG / QUARVEL_TEST_FB name a
 // server (scripts/test-services.sh starts private ones). Results: bench/analysis/README.md.
 
+#include "BenchDatabase.h"
 #include "TChartReader.h"
 #include "TChartSet.h"
 #include "TConnectString.h"
@@ -36,6 +37,8 @@
 #include <stdexcept>
 
 namespace {
+using namespace BenchDb;
+
 constexpr int kHourConveyors = 16;
 constexpr int kHourDays = 40;
 constexpr int kMinuteConveyors = 4;
@@ -44,99 +47,9 @@ constexpr int kChartConveyors = 4;
 
 const QDate kFirstDay(2024, 2, 1);
 
-[[noreturn]] void fail(const QString &what)
-{
-    throw std::runtime_error(what.toStdString());
-}
-
-void exec(QSqlQuery &q, const QString &sql = QString())
-{
-    const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
-    if (!ok)
-        fail(q.lastError().text());
-}
-
 TDateTime day(int offset)
 {
     return SrDateTime::fromDate(kFirstDay.addDays(offset));
-}
-
-struct Backend
-{
-    QString name;
-    QString provider;
-    QString connectString; // server part; empty for SQLite
-    QString database;
-};
-
-// An empty database with the statistics tables; the parameters for the database module.
-std::unique_ptr<TDbParams> createDatabase(Backend &b, const QString &folder)
-{
-    auto p = std::make_unique<TDbParams>();
-    p->Provider = b.provider;
-    p->TryCount = 1;
-    p->TryPause = 0;
-    const auto pairs = TConnectString::Parse(b.connectString);
-    const QString suffix = QString::number(QCoreApplication::applicationPid());
-    QString script;
-    if (b.name == QLatin1String("SQLite")) {
-        b.database = QDir(folder).filePath(QStringLiteral("charts.db"));
-        p->Db = b.database;
-        return p; // the embedded database creates its tables
-    }
-    if (b.name == QLatin1String("PostgreSQL")) {
-        b.database = QStringLiteral("quarvel_chartbench_") + suffix;
-        {
-            QSqlDatabase admin =
-                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-            admin.setHostName(TConnectString::Value(pairs, QStringLiteral("Server")));
-            admin.setPort(TConnectString::Value(pairs, QStringLiteral("Port")).toInt());
-            admin.setUserName(TConnectString::Value(pairs, QStringLiteral("User ID")));
-            admin.setPassword(TConnectString::Value(pairs, QStringLiteral("Password")));
-            admin.setDatabaseName(TConnectString::Value(pairs, QStringLiteral("Database")));
-            if (!admin.open())
-                fail(admin.lastError().text());
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + b.database);
-            exec(q, QStringLiteral("CREATE DATABASE ") + b.database);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-        script = QStringLiteral("postgresql.sql");
-    } else {
-        b.database = QDir(qEnvironmentVariable("QUARVEL_TEST_FB_DIR"))
-                         .filePath(QStringLiteral("chartbench_%1.fdb").arg(suffix));
-        QProcess isql;
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
-        isql.waitForStarted();
-        isql.write(
-            QStringLiteral("CREATE DATABASE '%1/%2:%3' USER '%4' PASSWORD '%5' DEFAULT CHARACTER SET UTF8;\n")
-                .arg(TConnectString::Value(pairs, QStringLiteral("Server")),
-                     TConnectString::Value(pairs, QStringLiteral("Port")), b.database,
-                     TConnectString::Value(pairs, QStringLiteral("User ID")),
-                     TConnectString::Value(pairs, QStringLiteral("Password")))
-                .toUtf8());
-        isql.closeWriteChannel();
-        isql.waitForFinished();
-        script = QStringLiteral("firebird.sql");
-    }
-    p->ConnectString = b.connectString + QStringLiteral(";Database=") + b.database;
-    TDMDB db;
-    db.ApplyParams(*p);
-    if (!db.ConnectOnce())
-        fail(db.ConnectError());
-    QFile f(QStringLiteral(QUARVEL_SOURCE_DIR "/db/schema/") + script);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(f.fileName());
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        lines.append(line.section(QStringLiteral("--"), 0, 0));
-    QSqlQuery q(db.Connection());
-    for (const QString &piece : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        const QString sql = piece.trimmed();
-        if (!sql.isEmpty() && sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
-            exec(q, sql);
-    }
-    return p;
 }
 
 void fillTables(const QSqlDatabase &c)
@@ -195,7 +108,7 @@ class BenchEnv
 public:
     BenchEnv(Backend backend, const QString &folder) : m_backend(std::move(backend))
     {
-        const auto params = createDatabase(m_backend, folder);
+        const auto params = CreateDatabase(m_backend, folder, QStringLiteral("chartbench"));
         m_db = std::make_unique<TDMDB>();
         m_db->ApplyParams(*params);
         if (!m_db->ConnectOnce())
@@ -296,13 +209,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     QTemporaryDir folder;
 
-    QList<Backend> backends = {{QStringLiteral("SQLite"), QString(), QString(), QString()}};
-    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG"))
-        backends.append({QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"),
-                         qEnvironmentVariable("QUARVEL_TEST_PG"), QString()});
-    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_FB"))
-        backends.append({QStringLiteral("Firebird"), QStringLiteral("InterBase"),
-                         qEnvironmentVariable("QUARVEL_TEST_FB"), QString()});
+    const QList<Backend> backends = Backends();
 
     // The database module is a process-wide singleton: one backend at a time, each in its own run.
     const QString only = qEnvironmentVariable("QUARVEL_BENCH_BACKEND", QStringLiteral("SQLite"));

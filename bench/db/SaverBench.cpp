@@ -11,6 +11,7 @@
 // SQLite always (a temporary file); PostgreSQL and Firebird when QUARVEL_TEST_PG / QUARVEL_TEST_FB name
 // a server (scripts/test-services.sh starts private ones). Results: bench/db/README.md.
 
+#include "BenchDatabase.h"
 #include "TConnectString.h"
 #include "TDMDB.h"
 #include "TDataModuleSaver.h"
@@ -38,20 +39,10 @@
 #include <stdexcept>
 
 namespace {
+using namespace BenchDb;
+
 constexpr int kConveyors = 64;
 constexpr int kBatch = 10000;
-
-[[noreturn]] void fail(const QString &what)
-{
-    throw std::runtime_error(what.toStdString());
-}
-
-void exec(QSqlQuery &q, const QString &sql = QString())
-{
-    const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
-    if (!ok)
-        fail(q.lastError().text());
-}
 
 // The batch: record i is conveyor i mod 64, hour i / 64 counted back from 12 March 2024 06:00.
 void fillQueue(int count)
@@ -75,86 +66,6 @@ void fillQueue(int count)
     }
 }
 
-struct Backend
-{
-    QString name;
-    QString provider;
-    QString connectString; // server part; empty for SQLite
-    QString database;      // the database this run creates
-};
-
-// Creates an empty database with the statistics tables; returns the parameters for TDMDB.
-std::unique_ptr<TDbParams> createDatabase(Backend &b, const QString &folder)
-{
-    auto p = std::make_unique<TDbParams>();
-    p->Provider = b.provider;
-    p->TryCount = 1;
-    p->TryPause = 0;
-    const auto pairs = TConnectString::Parse(b.connectString);
-    const QString suffix = QString::number(QCoreApplication::applicationPid());
-    QString script;
-    if (b.name == QLatin1String("SQLite")) {
-        b.database = QDir(folder).filePath(QStringLiteral("bench.db"));
-        p->Db = b.database;
-        return p; // the embedded default creates its tables
-    }
-    if (b.name == QLatin1String("PostgreSQL")) {
-        b.database = QStringLiteral("quarvel_bench_") + suffix;
-        {
-            QSqlDatabase admin =
-                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-            admin.setHostName(TConnectString::Value(pairs, QStringLiteral("Server")));
-            admin.setPort(TConnectString::Value(pairs, QStringLiteral("Port")).toInt());
-            admin.setUserName(TConnectString::Value(pairs, QStringLiteral("User ID")));
-            admin.setPassword(TConnectString::Value(pairs, QStringLiteral("Password")));
-            admin.setDatabaseName(TConnectString::Value(pairs, QStringLiteral("Database")));
-            if (!admin.open())
-                fail(admin.lastError().text());
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + b.database);
-            exec(q, QStringLiteral("CREATE DATABASE ") + b.database);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-        script = QStringLiteral("postgresql.sql");
-    } else {
-        b.database = QDir(qEnvironmentVariable("QUARVEL_TEST_FB_DIR"))
-                         .filePath(QStringLiteral("bench_%1.fdb").arg(suffix));
-        QProcess isql;
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
-        isql.waitForStarted();
-        isql.write(
-            QStringLiteral("CREATE DATABASE '%1/%2:%3' USER '%4' PASSWORD '%5' DEFAULT CHARACTER SET UTF8;\n")
-                .arg(TConnectString::Value(pairs, QStringLiteral("Server")),
-                     TConnectString::Value(pairs, QStringLiteral("Port")), b.database,
-                     TConnectString::Value(pairs, QStringLiteral("User ID")),
-                     TConnectString::Value(pairs, QStringLiteral("Password")))
-                .toUtf8());
-        isql.closeWriteChannel();
-        isql.waitForFinished();
-        script = QStringLiteral("firebird.sql");
-    }
-    p->ConnectString = b.connectString + QStringLiteral(";Database=") + b.database;
-
-    // The shipped script, through a connection of the module under test.
-    TDMDB db;
-    db.ApplyParams(*p);
-    if (!db.ConnectOnce())
-        fail(db.ConnectError());
-    QFile f(QStringLiteral(QUARVEL_SOURCE_DIR "/db/schema/") + script);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(f.fileName());
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        lines.append(line.section(QStringLiteral("--"), 0, 0));
-    QSqlQuery q(db.Connection());
-    for (const QString &piece : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        const QString sql = piece.trimmed();
-        if (!sql.isEmpty() && sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
-            exec(q, sql);
-    }
-    return p;
-}
-
 // The database of one backend; each benchmark runs its own database module and saver on it (both are
 // process-wide singletons: only one pair may exist at a time).
 class BenchEnv
@@ -162,7 +73,7 @@ class BenchEnv
 public:
     BenchEnv(Backend backend, const QString &folder) : m_backend(std::move(backend))
     {
-        m_params = createDatabase(m_backend, folder);
+        m_params = CreateDatabase(m_backend, folder, QStringLiteral("bench"));
     }
     const TDbParams &params() const { return *m_params; }
 
@@ -405,13 +316,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     QTemporaryDir folder;
 
-    QList<Backend> backends = {{QStringLiteral("SQLite"), QString(), QString(), QString()}};
-    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG"))
-        backends.append({QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"),
-                         qEnvironmentVariable("QUARVEL_TEST_PG"), QString()});
-    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_FB"))
-        backends.append({QStringLiteral("Firebird"), QStringLiteral("InterBase"),
-                         qEnvironmentVariable("QUARVEL_TEST_FB"), QString()});
+    const QList<Backend> backends = Backends();
 
     std::vector<std::unique_ptr<BenchEnv>> envs;
     for (const Backend &b : backends) {

@@ -2,6 +2,7 @@
 // shift's hours from HOURSTAT next to the bare SELECT of the same rows (SQLite always; PostgreSQL when
 // QUARVEL_TEST_PG names a server, as scripts/test-services.sh starts it).
 
+#include "BenchDatabase.h"
 #include "SrDateTime.h"
 #include "TArmFrameGrid.h"
 #include "TClock.h"
@@ -36,21 +37,12 @@
 #include <stdexcept>
 
 namespace {
+using BenchDb::fail;
+
 constexpr int kViews = 80;
 constexpr int kDays = 31;
 const QDate kFirstDay(2024, 3, 1);
 const QDate kShiftDay(2024, 3, 16);
-
-[[noreturn]] void fail(const QString &text)
-{
-    throw std::runtime_error(text.toStdString());
-}
-
-void exec(QSqlQuery &q, const QString &sql)
-{
-    if (!q.exec(sql))
-        fail(sql + QStringLiteral(": ") + q.lastError().text());
-}
 
 // A plant of 80 conveyor views with the whole day of kShiftDay selected.
 std::unique_ptr<TConvPlant> makePlant()
@@ -191,54 +183,6 @@ void fillHours(TDMDB &db)
         fail(c.lastError().text());
 }
 
-std::unique_ptr<TDbParams> createDatabase(const QString &name, const QString &folder)
-{
-    auto p = std::make_unique<TDbParams>();
-    p->TryCount = 1;
-    p->TryPause = 0;
-    if (name == QLatin1String("SQLite")) {
-        p->Db = QDir(folder).filePath(QStringLiteral("hourtable.db"));
-        return p;
-    }
-    const QString server = qEnvironmentVariable("QUARVEL_TEST_PG");
-    const auto pairs = TConnectString::Parse(server);
-    const QString database = QStringLiteral("quarvel_hourtable_%1").arg(QCoreApplication::applicationPid());
-    {
-        QSqlDatabase admin =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-        admin.setHostName(TConnectString::Value(pairs, QStringLiteral("Server")));
-        admin.setPort(TConnectString::Value(pairs, QStringLiteral("Port")).toInt());
-        admin.setUserName(TConnectString::Value(pairs, QStringLiteral("User ID")));
-        admin.setPassword(TConnectString::Value(pairs, QStringLiteral("Password")));
-        admin.setDatabaseName(TConnectString::Value(pairs, QStringLiteral("Database")));
-        if (!admin.open())
-            fail(admin.lastError().text());
-        QSqlQuery q(admin);
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + database);
-        exec(q, QStringLiteral("CREATE DATABASE ") + database);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-    p->Provider = QStringLiteral("PostgreSQL");
-    p->ConnectString = server + QStringLiteral(";Database=") + database;
-    TDMDB db;
-    db.ApplyParams(*p);
-    if (!db.ConnectOnce())
-        fail(db.ConnectError());
-    QFile f(QStringLiteral(QUARVEL_SOURCE_DIR "/db/schema/postgresql.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        fail(f.fileName());
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        lines.append(line.section(QStringLiteral("--"), 0, 0));
-    QSqlQuery q(db.Connection());
-    for (const QString &piece : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        const QString sql = piece.trimmed();
-        if (!sql.isEmpty() && sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
-            exec(q, sql);
-    }
-    return p;
-}
-
 // LoadShift of the 24-hour day: 1 920 rows of 59 520.
 void loadShift(benchmark::State &state, const Backend *backend)
 {
@@ -305,14 +249,12 @@ int main(int argc, char **argv)
         ->UseRealTime();
 
     std::vector<std::unique_ptr<Backend>> backends;
-    QStringList names = {QStringLiteral("SQLite")};
-    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG"))
-        names.append(QStringLiteral("PostgreSQL"));
-    for (const QString &name : names) {
+    for (BenchDb::Backend server : BenchDb::Backends(false)) {
+        const QString name = server.name;
         try {
             auto b = std::make_unique<Backend>();
             b->name = name;
-            b->params = createDatabase(name, folder.path());
+            b->params = BenchDb::CreateDatabase(server, folder.path(), QStringLiteral("hourtable"));
             TDMDB db;
             db.ApplyParams(*b->params);
             if (!db.ConnectOnce())

@@ -30,6 +30,7 @@
 #include "TSrConfigPaths.h"
 #include "TSrFont.h"
 #include "TStaff.h"
+#include "TTabImageList.h"
 #include "TWinMessage.h"
 #include "TWorkspace.h"
 
@@ -181,38 +182,13 @@ QWidget *named(QWidget *w, const QString &name)
 }
 } // namespace
 
-namespace {
-// Small pictures of the two analysis tabs: a sheet with lines and a bar chart.
-QIcon tabIcon(bool chart)
-{
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (chart) {
-        p.setPen(QPen(QColor(60, 60, 60), 1.2));
-        p.drawLine(2, 18, 18, 18);
-        const int heights[] = {6, 11, 8, 14};
-        for (int i = 0; i < 4; ++i)
-            p.fillRect(QRectF(3.5 + i * 4, 17.5 - heights[i], 3, heights[i]), QColor(40, 110, 200));
-    } else {
-        p.setPen(QPen(QColor(90, 90, 90), 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(3.5, 1.5, 13, 17));
-        p.setPen(QPen(QColor(40, 110, 200), 1.2));
-        for (int y = 5; y <= 15; y += 3)
-            p.drawLine(6, y, 14, y);
-    }
-    return QIcon(pixmap);
-}
-} // namespace
-
 void TFormQuarvel::StyleTabBar()
 {
     // Tabs are flat buttons 32 pixels high with pictures; the workspace tabs appended later look the same.
-    PageControl1->setIconSize(QSize(20, 20));
-    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetReports), tabIcon(false));
-    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetCharts), tabIcon(true));
+    ImageListTabs = TTabImageList::Icons();
+    PageControl1->setIconSize(QSize(TTabImageList::kSize, TTabImageList::kSize));
+    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetReports), ImageListTabs[TTabImageList::tiReport]);
+    PageControl1->setTabIcon(PageControl1->indexOf(TabSheetCharts), ImageListTabs[TTabImageList::tiChart]);
     PageControl1->tabBar()->setDrawBase(false);
     PageControl1->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { height: 32px; padding: 0 10px; margin: 2px 1px; border: 1px solid "
@@ -425,7 +401,7 @@ void TFormQuarvel::StartUp()
     // 12, 13, 14.
     m_plant->Bind(field);
     m_reportPlant->Bind(nullptr);
-    m_tabs->BuildTabs(PageControl1);
+    m_tabs->BuildTabs(PageControl1, ImageListTabs);
     AttachWorkspaceShortcuts();
     ApplyRights();
     // 15.
@@ -826,7 +802,7 @@ void TFormQuarvel::MenuItemArmClick()
         if (!m_tabs->LastError().isEmpty())
             TMsgBox::error(this, m_tabs->LastError());
     }
-    m_tabs->BuildTabs(PageControl1);
+    m_tabs->BuildTabs(PageControl1, ImageListTabs);
 }
 
 void TFormQuarvel::MenuItemSaveTabsClick()

@@ -2,6 +2,8 @@
 
 #include "TProcessModule.h"
 
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
 
 #include <array>
@@ -76,6 +78,8 @@ public:
     TChartSet *ChartSet() const { return m_chartSet; }
 
     QTabWidget *PageControl1 = nullptr;
+    // Pictures of the pages, by index (TTabImageList); a workspace tab picks one with its ImageIndex.
+    QList<QIcon> ImageListTabs;
     // Reports tab
     QLabel *PanelPlantTitle = nullptr;
     QListWidget *CheckListBoxViews = nullptr;

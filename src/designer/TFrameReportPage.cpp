@@ -12,6 +12,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -147,6 +149,18 @@ int TFrameReportPage::BandAt(const QPoint &pos) const
             return i;
     }
     return -1;
+}
+
+QString TFrameReportPage::MillimetreText(int tenths)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return russian.toString(tenths / 10.0, 'f', tenths % 10 == 0 ? 0 : 1) + QStringLiteral(" мм");
+}
+
+QString TFrameReportPage::BandHeightText(int band) const
+{
+    const TRptBand *b = Band(band);
+    return b ? MillimetreText(b->Height()) : QString();
 }
 
 int TFrameReportPage::objectAt(int band, const QPoint &pos) const
@@ -331,7 +345,9 @@ void TFrameReportPage::paintEvent(QPaintEvent *)
         QFont captionFont = font();
         captionFont.setPixelSize(kCaptionHeight - 6);
         painter.setFont(captionFont);
-        painter.drawText(caption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, bandCaption(band));
+        // The height follows a drag of the band's edge, so that it can be set to the millimetre.
+        painter.drawText(caption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         bandCaption(band) + QStringLiteral(" — ") + BandHeightText(b));
         if (m_gridStep * m_scale >= 4) {
             painter.setPen(QColor(0xC8, 0xC8, 0xC8));
             for (int y = 0; y * m_scale < body.height(); y += m_gridStep)
@@ -469,6 +485,50 @@ void TFrameReportPage::mouseReleaseEvent(QMouseEvent *event)
     Q_EMIT changed(mode == dmBand     ? QStringLiteral("Высота бэнда")
                    : mode == dmResize ? QStringLiteral("Размер объекта")
                                       : QStringLiteral("Перемещение"));
+}
+
+void TFrameReportPage::keyPressEvent(QKeyEvent *event)
+{
+    QPoint direction;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        direction = QPoint(-1, 0);
+        break;
+    case Qt::Key_Right:
+        direction = QPoint(1, 0);
+        break;
+    case Qt::Key_Up:
+        direction = QPoint(0, -1);
+        break;
+    case Qt::Key_Down:
+        direction = QPoint(0, 1);
+        break;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QList<TRptObject *> items = SelectedItems();
+    if (direction.isNull() || items.isEmpty() || m_mode != dmNone ||
+        (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The selection moves as one: at the band's left or top edge it stops as a whole, keeping its layout.
+    int dx = direction.x() * (modifiers == Qt::ShiftModifier ? kFineStep : m_gridStep);
+    int dy = direction.y() * (modifiers == Qt::ShiftModifier ? kFineStep : m_gridStep);
+    for (const TRptObject *o : items) {
+        dx = std::max(dx, -std::max(0, o->Left()));
+        dy = std::max(dy, -std::max(0, o->Top()));
+    }
+    if (dx == 0 && dy == 0)
+        return;
+    for (TRptObject *o : items) {
+        o->SetLeft(o->Left() + dx);
+        o->SetTop(o->Top() + dy);
+    }
+    update();
+    Q_EMIT changed(QStringLiteral("Перемещение"));
 }
 
 void TFrameReportPage::dragEnterEvent(QDragEnterEvent *event)

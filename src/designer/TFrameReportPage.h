@@ -10,14 +10,16 @@ class TRptPage;
 
 // One page of a template drawn to scale with its bands stacked in the order they are kept, each under a
 // caption strip. Objects are selected, moved and resized with the mouse on a grid, band heights are
-// dragged at their lower edge, and expressions dropped from the data tree become texts. Every finished
-// change is announced with changed(), so that the window can record an undo step.
+// dragged at their lower edge, and expressions dropped from the data tree become texts. The arrow keys
+// nudge the selected objects by one grid step, with Shift by one fine step. Every finished change (a
+// drag, a drop, one key press) is announced with changed(), so that the window can record an undo step.
 class TFrameReportPage : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kOrigin = 16;        // pixels around the sheet
     static constexpr int kCaptionHeight = 18; // the band's caption strip
+    static constexpr int kFineStep = 5;       // tenths of a millimetre moved by Shift and an arrow key
 
     explicit TFrameReportPage(QWidget *parent = nullptr);
 
@@ -38,6 +40,10 @@ public:
     QRect BandRect(int band) const; // the band's body, in pixels
     QRect ObjectRect(int band, int object) const;
     int BandAt(const QPoint &pos) const; // body or caption; -1 outside every band
+    // The band's height as its caption shows it, in millimetres ("12,5 мм").
+    QString BandHeightText(int band) const;
+    // Tenths of a millimetre as millimetres, with the decimal comma and the unit.
+    static QString MillimetreText(int tenths);
 
     // Selection: one band, and objects of that band.
     int SelectedBand() const { return m_band; }
@@ -63,6 +69,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

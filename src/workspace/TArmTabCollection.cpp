@@ -72,7 +72,7 @@ void TArmTabCollection::ForEachFrame(const std::function<void(TArmFrame *)> &vis
     }
 }
 
-void TArmTabCollection::BuildTabs(QTabWidget *pages)
+void TArmTabCollection::BuildTabs(QTabWidget *pages, const QList<QIcon> &images)
 {
     if (!pages)
         return;
@@ -87,8 +87,7 @@ void TArmTabCollection::BuildTabs(QTabWidget *pages)
         }
         const int at = pages->indexOf(page);
         pages->setTabText(at, tab->Title());
-        // The page control's picture list belongs to the main window; the index is kept on the page
-        // for it.
+        pages->setTabIcon(at, images.value(tab->ImageIndex()));
         page->setProperty("ImageIndex", tab->ImageIndex());
         TArmFrameCollection *frames = tab->Frames();
         for (int f = 0; f < frames->Count(); ++f)

@@ -2,6 +2,8 @@
 
 #include "TArmTabItem.h"
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -25,8 +27,9 @@ public:
     QString SaveToFile(const QString &path);
 
     // Creates a page for every tab that has none, builds and places the frames' windows, moves the
-    // pages to their TabIndex and shows page 0. Built a second time, it only re-places.
-    void BuildTabs(QTabWidget *pages);
+    // pages to their TabIndex and shows page 0. Built a second time, it only re-places. Each page shows
+    // the picture of images that its tab's ImageIndex names, none for -1 or an index beyond the list.
+    void BuildTabs(QTabWidget *pages, const QList<QIcon> &images = {});
     // The frame operations, tabs in order, frames in order.
     void ApplySettings();
     void Refresh();

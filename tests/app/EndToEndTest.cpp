@@ -9,6 +9,7 @@
 #include "MonitorCells.h"
 #include "TClock.h"
 #include "TConvField.h"
+#include "TConvPlant.h"
 #include "TConvTermCollection.h"
 #include "TConveyer.h"
 #include "TConveyerCollection.h"
@@ -26,7 +27,6 @@
 #include "TFormSelectItemClass.h"
 #include "TFormSrConfig.h"
 #include "TMsgBox.h"
-#include "TConvPlant.h"
 #include "TPlantView.h"
 #include "TQuarvelModules.h"
 #include "TSrConfigPaths.h"
@@ -58,27 +58,6 @@ std::atomic<qint64> g_offsetSecs{0};
 QDateTime workstationNow()
 {
     return QDateTime::currentDateTime().addSecs(g_offsetSecs.load());
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-int readyPort(const FieldTest::Peer &peer)
-{
-    // "ready tcp=<port>"
-    const QString line = peer.readyLine();
-    const qsizetype at = line.indexOf(QLatin1String("tcp="));
-    return at < 0 ? 0 : line.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
 }
 
 // What the saver has stored, read through a connection of the test's own.
@@ -162,8 +141,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(
-            copyTree(QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo")), root.path()));
+        ASSERT_TRUE(TestUtil::copyTree(QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo")),
+                                       root.path()));
         saved = QDir::currentPath();
         TMsgBox::setAnswerer([](const TMsgBox::Request &r) {
             ADD_FAILURE() << "unexpected message box: " << r.caption.toStdString() << ": "
@@ -215,7 +194,7 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
     ASSERT_TRUE(stationA.ok() && stationB.ok() && rtuLine.ok())
         << stationA.output().toStdString() << stationB.output().toStdString()
         << rtuLine.output().toStdString();
-    pointDemoAt(readyPort(stationA), readyPort(stationB), pty.a());
+    pointDemoAt(stationA.tcpPort(), stationB.tcpPort(), pty.a());
 
     // Half past the present hour: the terminals, whose clocks the workstation sets, stay in the same
     // hour as the workstation until the test moves it on.
@@ -281,9 +260,9 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
 
         // The connection lines of the log: both stations and the RTU line.
         const QString log = monitor.LogLines().join(QLatin1Char('\n'));
-        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(readyPort(stationA))))
+        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(stationA.tcpPort())))
             << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(readyPort(stationB))))
+        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(stationB.tcpPort())))
             << log.toStdString();
         EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 19200"))) << log.toStdString();
 

@@ -39,26 +39,6 @@ QDateTime workstationNow()
     return QDateTime::currentDateTime().addSecs(g_offsetSecs.load());
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-int readyPort(const FieldTest::Peer &peer)
-{
-    const QString line = peer.readyLine();
-    const qsizetype at = line.indexOf(QLatin1String("tcp="));
-    return at < 0 ? 0 : line.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
-}
-
 // SUMM of the stored hour of a conveyor (DT is the hour's last second), or NaN.
 double storedSumm(const QString &file, int convId, const QDateTime &hour)
 {
@@ -97,7 +77,8 @@ TEST(HourTableEndToEnd, StoredHoursReachTheTableWithoutOperator)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(copyTree(QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo")), root.path()));
+    ASSERT_TRUE(TestUtil::copyTree(QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo")),
+                                   root.path()));
     const QString saved = QDir::currentPath();
     TMsgBox::setAnswerer([](const TMsgBox::Request &r) {
         ADD_FAILURE() << "unexpected message box: " << r.caption.toStdString() << ": "
@@ -122,8 +103,8 @@ TEST(HourTableEndToEnd, StoredHoursReachTheTableWithoutOperator)
             out += '"';
             return out;
         };
-        xml.replace(attr("IpPort", "15020"), attr("IpPort", QByteArray::number(readyPort(stationA))));
-        xml.replace(attr("IpPort", "15021"), attr("IpPort", QByteArray::number(readyPort(stationB))));
+        xml.replace(attr("IpPort", "15020"), attr("IpPort", QByteArray::number(stationA.tcpPort())));
+        xml.replace(attr("IpPort", "15021"), attr("IpPort", QByteArray::number(stationB.tcpPort())));
         xml.replace(attr("Device", "/tmp/quarvel-demo/ttyV0"), attr("Device", pty.a().toUtf8()));
         ASSERT_TRUE(TestUtil::writeFile(path, xml));
     }

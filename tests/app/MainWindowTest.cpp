@@ -1,3 +1,4 @@
+#include "TArmTabCollection.h"
 #include "TFormQuarvel.h"
 #include "TMainConfig.h"
 #include "TMsgBox.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -173,4 +175,47 @@ TEST_F(MainWindowTest, AnalysisListsShowTheReportPlantsViews)
     EXPECT_EQ(window.CheckListBoxConvs->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(window.CheckListBoxConvs->item(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(window.CheckListBoxConvs->currentRow(), 0);
+}
+
+TEST_F(MainWindowTest, WorkspaceTabsShowThePicturesTheirImageIndexNames)
+{
+    TArmTabCollection saved;
+    const int indexes[] = {2, -1, 99};
+    for (int i : indexes) {
+        TArmTabItem *tab = saved.add();
+        tab->SetTitle(QStringLiteral("Вкладка %1").arg(i));
+        tab->SetTabIndex(-1);
+        tab->SetImageIndex(i);
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("Project")));
+    ASSERT_EQ(saved.SaveToFile(dir.filePath(QStringLiteral("Project/arm.xml"))), QString());
+
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    QTabWidget *pages = window.PageControl1;
+    ASSERT_EQ(pages->count(), 5);
+    ASSERT_GE(window.ImageListTabs.size(), 9);
+    auto iconOf = [&](const QString &title) {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == title)
+                return pages->tabIcon(i);
+        ADD_FAILURE() << "no tab " << title.toStdString();
+        return QIcon();
+    };
+    EXPECT_EQ(iconOf(QStringLiteral("Вкладка 2")).cacheKey(), window.ImageListTabs[2].cacheKey());
+    EXPECT_TRUE(iconOf(QStringLiteral("Вкладка -1")).isNull());
+    EXPECT_TRUE(iconOf(QStringLiteral("Вкладка 99")).isNull());
+    EXPECT_EQ(iconOf(QStringLiteral("Отчеты")).cacheKey(), window.ImageListTabs[0].cacheKey());
+    EXPECT_EQ(iconOf(QStringLiteral("Графики")).cacheKey(), window.ImageListTabs[1].cacheKey());
+    // Every picture of the list is drawn: none is empty or blank.
+    for (int i = 0; i < window.ImageListTabs.size(); ++i) {
+        const QImage image = window.ImageListTabs[i].pixmap(20, 20).toImage();
+        EXPECT_FALSE(image.isNull()) << i;
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(painted, 40) << i;
+    }
 }

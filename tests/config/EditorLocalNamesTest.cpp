@@ -1,12 +1,14 @@
 // The shipped name tables against the real configuration classes: whatever the service engineer can
 // reach in the editor (the main settings, the field, the plant) is shown under a Russian name, and no row
 // of the tables names a class or property that does not exist.
+#include "TArmTabCollection.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
 #include "TFrameSrConfig.h"
 #include "TLocalNames.h"
 #include "TLocalTables.h"
 #include "TMainConfig.h"
+#include "TRptReport.h"
 #include "TSrCollection.h"
 #include "TSrPlainCollection.h"
 #include "TSrTreeLoaderEx.h"
@@ -126,6 +128,9 @@ protected:
             populate(root.object);
             collect(root.object, &met);
         }
+        // The workspace's rows are checked node by node in WorkspaceLocalNamesTest.cpp.
+        populate(&tabs);
+        collect(&tabs, &met);
     }
 
     struct Root
@@ -137,7 +142,8 @@ protected:
     {
         return {{QStringLiteral("MainConfig"), &mainConfig},
                 {QStringLiteral("Field"), &field},
-                {QStringLiteral("Plant"), &plant}};
+                {QStringLiteral("Plant"), &plant},
+                {QStringLiteral("TRptReport"), &report}};
     }
 
     // Checks one tree node and everything below it, as the editor shows them.
@@ -199,6 +205,8 @@ protected:
     TMainConfig mainConfig;
     TConvField field;
     TConvPlant plant;
+    TRptReport report; // the report designer's grid shows its pages, bands and objects
+    TArmTabCollection tabs;
     Met met;
     QSet<QString> metInTree;
 };

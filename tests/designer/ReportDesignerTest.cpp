@@ -16,6 +16,7 @@
 #include "TRptPreview.h"
 #include "TRptReport.h"
 #include "TRptText.h"
+#include "TSrValueListEditor.h"
 #include "TTreeReportData.h"
 #include "TestUtil.h"
 
@@ -286,6 +287,102 @@ TEST(ReportDesigner, EditingCommandsEachMakeOneUndoStep)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll()); // everything undone: the very same file
+}
+
+TEST(ReportDesigner, ArrowKeysNudgeTheSelectionOneUndoStepPerPress)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    TFrameReportPage *page = designer.PagePanel;
+    const int band = masterBand(*page, QStringLiteral("Сутки"));
+    ASSERT_GE(band, 0);
+    TRptObjectCollection *objects = page->Band(band)->Objects();
+    ASSERT_GE(objects->Count(), 2);
+    TRptObject *a = objects->ObjectAt(0);
+    TRptObject *b = objects->ObjectAt(1);
+    a->SetLeft(40);
+    a->SetTop(30);
+    b->SetLeft(500);
+    b->SetTop(30);
+    designer.Commit(QStringLiteral("Свойство"));
+    const int base = designer.UndoStack->count();
+    page->Select(band, {0, 1});
+    page->setFocus();
+    const int grid = page->GridStep();
+    const int fine = TFrameReportPage::kFineStep;
+    ASSERT_LT(fine, grid);
+
+    // {key, Shift, expected move of both objects}; at the left edge the pair stops as a whole.
+    const struct
+    {
+        Qt::Key key;
+        bool shift;
+        QPoint move;
+    } presses[] = {
+        {Qt::Key_Right, false, {grid, 0}}, {Qt::Key_Down, false, {0, grid}},
+        {Qt::Key_Up, true, {0, -fine}},    {Qt::Key_Left, true, {-fine, 0}},
+        {Qt::Key_Left, false, {-grid, 0}}, {Qt::Key_Left, false, {-grid, 0}},
+        {Qt::Key_Left, false, {-10, 0}},
+    };
+    ASSERT_EQ(40 + grid - fine - 2 * grid, 10); // the last press finds the pair 1 mm from the edge
+    QList<QRect> history{boundsOf(a)};
+    for (const auto &p : presses) {
+        const QRect beforeA = boundsOf(a), beforeB = boundsOf(b);
+        QTest::keyClick(page, p.key, p.shift ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(boundsOf(a), beforeA.translated(p.move)) << p.key;
+        EXPECT_EQ(boundsOf(b), beforeB.translated(p.move)) << p.key;
+        history << boundsOf(a);
+    }
+    EXPECT_EQ(a->Left(), 0);
+    EXPECT_EQ(b->Left(), 460);
+    EXPECT_EQ(designer.UndoStack->count(), base + 7);
+    EXPECT_EQ(designer.UndoStack->text(base), QStringLiteral("Перемещение"));
+    // At the edge a press moves nothing and records nothing.
+    QTest::keyClick(page, Qt::Key_Left);
+    EXPECT_EQ(a->Left(), 0);
+    EXPECT_EQ(designer.UndoStack->count(), base + 7);
+    // Each press is undone on its own.
+    for (int i = 6; i >= 0; --i) {
+        designer.UndoStack->undo();
+        EXPECT_EQ(boundsOf(page->Band(band)->Objects()->ObjectAt(0)), history[i]) << i;
+    }
+    // Without objects selected the keys move nothing.
+    page->Select(band);
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_EQ(designer.UndoStack->index(), base);
+}
+
+TEST(ReportDesigner, BandHeightsReadInMillimetres)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    TFrameReportPage *page = designer.PagePanel;
+    const std::pair<int, const char *> heights[] = {
+        {60, "6 мм"}, {125, "12,5 мм"}, {0, "0 мм"}, {3, "0,3 мм"}};
+    for (const auto &[tenths, text] : heights) {
+        page->Band(0)->SetHeight(tenths);
+        EXPECT_EQ(page->BandHeightText(0), QString::fromUtf8(text));
+    }
+
+    // The property grid names the units the values are kept in, not the font's pixels.
+    const TSrValueListEditor *grid = designer.FrameProps->Editor;
+    page->Select(0);
+    int row = grid->RowOf(QStringLiteral("Height"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(grid->KeyTextAt(row), QStringLiteral("Высота, 0,1 мм"));
+    EXPECT_TRUE(grid->GetPropHint(row).contains(QStringLiteral("десятых долях миллиметра")))
+        << grid->GetPropHint(row).toStdString();
+    page->Select(masterBand(*page, QStringLiteral("Сутки")), {0});
+    ASSERT_NE(dynamic_cast<TRptText *>(page->SelectedItems().value(0)), nullptr);
+    for (const char *name : {"Left", "Top", "Width", "Height"}) {
+        row = grid->RowOf(QString::fromLatin1(name));
+        ASSERT_GE(row, 0) << name;
+        EXPECT_TRUE(grid->KeyTextAt(row).endsWith(QStringLiteral(", 0,1 мм"))) << name;
+    }
 }
 
 TEST(ReportDesigner, FailedSaveSaysWhyAndClosingWithChangesAsks)

@@ -68,6 +68,12 @@ Peer::~Peer()
     kill();
 }
 
+int Peer::tcpPort() const
+{
+    const qsizetype at = m_readyLine.indexOf(QLatin1String("tcp="));
+    return at < 0 ? 0 : m_readyLine.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
 QString Peer::command(const QString &line, int timeoutMs)
 {
     if (!m_process || m_process->state() != QProcess::Running)

@@ -35,6 +35,8 @@ public:
     ~Peer();
     bool ok() const { return m_ok; }
     QString readyLine() const { return m_readyLine; }
+    // The TCP port the simulator listens on, from its "ready ... tcp=<port>" line; 0 without one.
+    int tcpPort() const;
     // Sends a command line and waits for its one-line reply.
     QString command(const QString &line, int timeoutMs = 3000);
     void kill();

@@ -29,26 +29,6 @@
 // sees shows live figures, lamps and the feed's curve. Under Xvfb on the X platform it also leaves a
 // picture of what the X server shows (scripts/screenshot-scheme.sh).
 namespace {
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-int readyPort(const FieldTest::Peer &peer)
-{
-    const QString line = peer.readyLine();
-    const qsizetype at = line.indexOf(QLatin1String("tcp="));
-    return at < 0 ? 0 : line.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
-}
-
 struct Workstation : TQuarvelModules
 {
     Workstation()
@@ -85,7 +65,8 @@ TEST(SchemeLive, DemoSchemeShowsTheSimulatedPlant)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(copyTree(QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo")), root.path()));
+    ASSERT_TRUE(TestUtil::copyTree(QDir(TestUtil::sourceDir()).filePath(QStringLiteral("examples/demo")),
+                                   root.path()));
     FieldTest::PtyPair pty;
     ASSERT_TRUE(pty.ok());
     const QString termsim = FieldTest::termsimPath();
@@ -101,8 +82,8 @@ TEST(SchemeLive, DemoSchemeShowsTheSimulatedPlant)
     auto attr = [](const char *name, const QByteArray &value) -> QByteArray {
         return QByteArray(name) + QByteArray("=\"") + value + QByteArray("\"");
     };
-    xml.replace(attr("IpPort", "15020"), attr("IpPort", QByteArray::number(readyPort(stationA))));
-    xml.replace(attr("IpPort", "15021"), attr("IpPort", QByteArray::number(readyPort(stationB))));
+    xml.replace(attr("IpPort", "15020"), attr("IpPort", QByteArray::number(stationA.tcpPort())));
+    xml.replace(attr("IpPort", "15021"), attr("IpPort", QByteArray::number(stationB.tcpPort())));
     xml.replace(attr("Device", "/tmp/quarvel-demo/ttyV0"), attr("Device", pty.a().toUtf8()));
     ASSERT_TRUE(TestUtil::writeFile(fieldPath, xml));
 

@@ -8,6 +8,7 @@
 #include "TShapeRect.h"
 #include "TWorkspace.h"
 
+#include <QPixmap>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -47,6 +48,36 @@ TEST(WorkspaceTabsTest, PagesMoveToTheirTabIndexInTwoPasses)
     // Every page is the one its tab knows.
     for (int t = 0; t < tabs.Count(); ++t)
         EXPECT_EQ(pages.tabText(pages.indexOf(tabs.item(t)->Page())), tabs.item(t)->Title());
+}
+
+// Each page shows the picture its ImageIndex names in the given list; -1 and an index beyond the list
+// show none, and a rebuild follows a changed index.
+TEST(WorkspaceTabsTest, PagesShowThePictureOfTheirImageIndex)
+{
+    QList<QIcon> images;
+    for (const QColor &c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        QPixmap pixmap(8, 8);
+        pixmap.fill(c);
+        images << QIcon(pixmap);
+    }
+    QTabWidget pages;
+    TArmTabCollection tabs;
+    const int indexes[] = {2, -1, 3, 0};
+    for (int i : indexes)
+        addTab(tabs, QString::number(i), -1)->SetImageIndex(i);
+    tabs.BuildTabs(&pages, images);
+    auto iconOf = [&](int t) { return pages.tabIcon(pages.indexOf(tabs.item(t)->Page())); };
+    EXPECT_EQ(iconOf(0).cacheKey(), images[2].cacheKey());
+    EXPECT_TRUE(iconOf(1).isNull());
+    EXPECT_TRUE(iconOf(2).isNull()) << "beyond the list";
+    EXPECT_EQ(iconOf(3).cacheKey(), images[0].cacheKey());
+
+    tabs.item(0)->SetImageIndex(-1);
+    tabs.item(1)->SetImageIndex(1);
+    tabs.BuildTabs(&pages, images);
+    EXPECT_EQ(pages.count(), 4);
+    EXPECT_TRUE(iconOf(0).isNull());
+    EXPECT_EQ(iconOf(1).cacheKey(), images[1].cacheKey());
 }
 
 TEST(WorkspaceTabsTest, ASecondBuildCreatesNoSecondWindowButPlacesAgain)

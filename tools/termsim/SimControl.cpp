@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-SimControl::SimControl(SimFarm *farm, SimTcpListener *tcp, QObject *parent)
-    : QObject(parent), m_farm(farm), m_tcp(tcp), m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+SimControl::SimControl(const std::vector<SimStation> &stations, QObject *parent)
+    : QObject(parent), m_stations(stations), m_notifier(STDIN_FILENO, QSocketNotifier::Read)
 {
     connect(&m_notifier, &QSocketNotifier::activated, this, &SimControl::readInput);
 }
@@ -37,6 +37,19 @@ void SimControl::readInput()
     }
 }
 
+SimSlave *SimControl::slaveNamed(const QString &name) const
+{
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (parts.size() > 2)
+        return nullptr;
+    bool okStation = true, okAddress = false;
+    const int station = parts.size() == 2 ? parts[0].toInt(&okStation) : 1;
+    const int address = parts.last().toInt(&okAddress);
+    if (!okStation || !okAddress || station < 1 || station > static_cast<int>(m_stations.size()))
+        return nullptr;
+    return m_stations[static_cast<std::size_t>(station - 1)].farm->slave(address);
+}
+
 QString SimControl::execute(const QString &line)
 {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -49,11 +62,12 @@ QString SimControl::execute(const QString &line)
         return ok();
     }
     if (cmd == QLatin1String("drop")) {
-        if (m_tcp)
-            m_tcp->dropAll();
+        for (const SimStation &station : m_stations)
+            if (station.tcp)
+                station.tcp->dropAll();
         return ok();
     }
-    SimSlave *slave = m_farm->slave(w.value(1).toInt());
+    SimSlave *slave = slaveNamed(w.value(1));
     if (!slave)
         return fail(QStringLiteral("no slave ") + w.value(1));
 

@@ -44,8 +44,8 @@ public:
     // Figures of a terminal of its own: nominal productivity, belt speed, the rhythm of its load, the
     // hours it stood and its past production all follow from the line it is served on and its address,
     // so that two terminals differ and every run of the same line looks the same. The line is named
-    // once, before the terminals are created (the TCP port or serial device as given on the command
-    // line).
+    // before the terminals on it are created (the TCP port or serial device as given on the command
+    // line, told apart by the station's number where two stations would share a name).
     static void setLineKey(const QString &key);
     struct Profile
     {

@@ -8,13 +8,15 @@
 #include "SimDravelSlave.h"
 #include "SimFarm.h"
 #include "SimRtuLine.h"
-#include "SimTcpListener.h"
+#include "SimStation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 // "1,2,5-8:generic" style list of addresses with an optional kind each.
@@ -76,7 +78,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Simulated weighing terminals over Modbus TCP and RTU"));
     parser.addHelpOption();
     const QCommandLineOption tcpOpt(QStringLiteral("tcp"),
-                                    QStringLiteral("Serve Modbus TCP on this port (0: any free port)."),
+                                    QStringLiteral("Serve Modbus TCP on this port (0: any free port); "
+                                                   "each --tcp is a station of its own."),
                                     QStringLiteral("port"));
     const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Address to listen on."),
                                      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
@@ -87,7 +90,8 @@ int main(int argc, char **argv)
                                      QStringLiteral("Baud rate of the serial device."),
                                      QStringLiteral("baud"), QStringLiteral("19200"));
     const QCommandLineOption slavesOpt(
-        QStringLiteral("slaves"), QStringLiteral("Slave addresses with optional kind, e.g. 1,2,5-8:generic."),
+        QStringLiteral("slaves"),
+        QStringLiteral("Slave addresses with optional kind, e.g. 1,2,5-8:generic; one per station."),
         QStringLiteral("list"), QStringLiteral("1"));
     const QCommandLineOption updateOpt(QStringLiteral("update-ms"),
                                        QStringLiteral("Period of value changes (0: never)."),
@@ -103,56 +107,83 @@ int main(int argc, char **argv)
     const QCommandLineOption lineOpt(
         QStringLiteral("line"),
         QStringLiteral("Name of the line for the terminals' simulated figures (default: the --tcp port and "
-                       "--rtu device as given)."),
+                       "--rtu device as given); one per station."),
         QStringLiteral("name"));
     parser.addOptions(
         {tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, lateOpt, updateOpt, staticOpt, noControlOpt});
     parser.addOption(lineOpt);
     parser.process(app);
 
-    // Each terminal's figures follow from its line as given here and its address.
-    QStringList line;
-    if (parser.isSet(tcpOpt))
-        line << QStringLiteral("tcp:") + parser.value(tcpOpt);
-    if (parser.isSet(rtuOpt))
-        line << QStringLiteral("rtu:") + parser.value(rtuOpt);
-    SimDravelSlave::setLineKey(parser.isSet(lineOpt) ? parser.value(lineOpt) : line.join(QLatin1Char(' ')));
-    registerDravel25Slaves();
-    registerDravelUsdSlaves();
-    SimFarm farm(parser.value(updateOpt).toInt());
-    QString error;
-    if (!parseSlaves(parser.value(slavesOpt), &farm, parser.isSet(staticOpt), &error) ||
-        !parseLate(parser.value(lateOpt), &farm, &error)) {
-        std::fprintf(stderr, "termsim: %s\n", qPrintable(error));
-        return 2;
+    // Every --tcp is a station of its own; --slaves, --late and --line go with the stations in the order
+    // given, and the last one given serves the stations after it. The RTU line serves the terminals of
+    // the first station (with no --tcp it is that station).
+    const QStringList tcpPorts = parser.values(tcpOpt);
+    const int stationCount = std::max<int>(1, static_cast<int>(tcpPorts.size()));
+    const auto nth = [&parser](const QCommandLineOption &option, int i) {
+        const QStringList values = parser.values(option);
+        return values.isEmpty() ? QString() : values.value(std::min<int>(i, values.size() - 1));
+    };
+    // Each terminal's figures follow from its station's line as given here and its address. A station
+    // alone keeps the line name it always had; a name that an earlier station already took is told apart
+    // by the station's number, so that address 1 on two stations gives two terminals.
+    QStringList lineKeys;
+    for (int i = 0; i < stationCount; ++i) {
+        QString key = nth(lineOpt, i);
+        if (!parser.isSet(lineOpt)) {
+            QStringList line;
+            if (!tcpPorts.isEmpty())
+                line << QStringLiteral("tcp:") + tcpPorts[i];
+            if (i == 0 && parser.isSet(rtuOpt))
+                line << QStringLiteral("rtu:") + parser.value(rtuOpt);
+            key = line.join(QLatin1Char(' '));
+        }
+        if (lineKeys.contains(key))
+            key += QStringLiteral(" station %1").arg(i + 1);
+        lineKeys << key;
     }
 
-    std::unique_ptr<SimTcpListener> tcp;
+    registerDravel25Slaves();
+    registerDravelUsdSlaves();
+    std::vector<SimStation> stations(static_cast<std::size_t>(stationCount));
+    QString error;
+    for (int i = 0; i < stationCount; ++i) {
+        SimStation &station = stations[static_cast<std::size_t>(i)];
+        station.farm = std::make_unique<SimFarm>(parser.value(updateOpt).toInt());
+        SimDravelSlave::setLineKey(lineKeys[i]);
+        const QString slaves = parser.isSet(slavesOpt) ? nth(slavesOpt, i) : parser.value(slavesOpt);
+        if (!parseSlaves(slaves, station.farm.get(), parser.isSet(staticOpt), &error) ||
+            !parseLate(nth(lateOpt, i), station.farm.get(), &error)) {
+            std::fprintf(stderr, "termsim: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     std::unique_ptr<SimRtuLine> rtu;
     QString ready = QStringLiteral("ready");
-    if (parser.isSet(tcpOpt)) {
-        tcp = std::make_unique<SimTcpListener>(&farm);
-        if (!tcp->listen(parser.value(hostOpt), parser.value(tcpOpt).toInt(), &error)) {
-            std::fprintf(stderr, "termsim: tcp: %s\n", qPrintable(error));
+    for (int i = 0; i < static_cast<int>(tcpPorts.size()); ++i) {
+        SimStation &station = stations[static_cast<std::size_t>(i)];
+        station.tcp = std::make_unique<SimTcpListener>(station.farm.get());
+        if (!station.tcp->listen(parser.value(hostOpt), tcpPorts[i].toInt(), &error)) {
+            std::fprintf(stderr, "termsim: tcp %s: %s\n", qPrintable(tcpPorts[i]), qPrintable(error));
             return 1;
         }
-        ready += QStringLiteral(" tcp=%1").arg(tcp->port());
+        ready += QStringLiteral(" tcp=%1").arg(station.tcp->port());
     }
     if (parser.isSet(rtuOpt)) {
-        rtu = std::make_unique<SimRtuLine>(&farm);
+        rtu = std::make_unique<SimRtuLine>(stations.front().farm.get());
         if (!rtu->open(parser.value(rtuOpt), parser.value(baudOpt).toInt(), &error)) {
             std::fprintf(stderr, "termsim: rtu: %s\n", qPrintable(error));
             return 1;
         }
         ready += QStringLiteral(" rtu=") + parser.value(rtuOpt);
     }
-    if (!tcp && !rtu) {
+    if (tcpPorts.isEmpty() && !rtu) {
         std::fprintf(stderr, "termsim: nothing to serve: give --tcp and/or --rtu\n");
         return 2;
     }
     std::unique_ptr<SimControl> control;
     if (!parser.isSet(noControlOpt))
-        control = std::make_unique<SimControl>(&farm, tcp.get());
+        control = std::make_unique<SimControl>(stations);
     std::printf("%s\n", qPrintable(ready));
     std::fflush(stdout);
     return app.exec();
