@@ -29,30 +29,38 @@ if [ "${QUARVEL_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null 2>&1; the
   fi
 fi
 
-# Test programs again, built in their own folder with the address and undefined-behaviour sanitizers,
-# so that memory faults and undefined behaviour fail CI (QUARVEL_SKIP_SANITIZE=1 skips). Not all of
-# them: a sanitized build of every program would about double the time of this script as the project
-# grows. These exercise the risky code: the readers of files and of terminal answers (configuration
-# files, transports, framing, drivers, journals, statistics). SANITIZED_TESTS="" runs all of them;
-# SANITIZED_TESTS="... db_saver app_tests end_to_end_tests" adds the database writers and the start-up.
+# Test programs again, built in their own folder with the address, leak and undefined-behaviour
+# sanitizers, so that memory faults, leaks and undefined behaviour fail CI (QUARVEL_SKIP_SANITIZE=1
+# skips). The list holds the readers of files and of terminal answers (configuration files,
+# transports, framing, drivers, journals, statistics), the database module and the saver against
+# every server that scripts/test-services.sh starts, the start-up and shutdown of the program and
+# the demo plant end to end. SANITIZED_TESTS="" builds and runs every program; a list of names
+# runs those, each with its variants (the tick-paced runs of the peer tests, the Xvfb run).
 if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   SANITIZED_TESTS="${SANITIZED_TESTS-config_files_tests config_settings_tests staff_tests field_core_tests
-    field_driver_tests field_line_tests}"
+    field_driver_tests field_line_tests scheme_editor_tests
+    db_connect_string db_module db_saver db_saver_faults db_saver_outage db_convdb_editor
+    app_tests app_shutdown_tests end_to_end_tests hourtable_e2e_tests}"
   cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_WERROR=OFF >/dev/null
   targets=()
   regex=""
   for t in $SANITIZED_TESTS; do
     targets+=("$t")
-    regex="${regex:+$regex|}^$t\$"
+    # CMake's regular expressions take at most nine groups: alternatives only.
+    regex="${regex:+$regex|}^$t\$|^${t}_tickpacing\$|^${t}_x11\$"
   done
   if [ -n "$SANITIZED_TESTS" ]; then targets+=(termsim); fi
   if nice cmake --build "$here/build-sanitize" --parallel "$(nproc)" ${targets[@]:+--target "${targets[@]}"}; then
-    # Qt's own allocations that live until exit are no fault of ours: leaks are not checked here.
-    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}" \
+    # Leaks are checked; scripts/lsan.supp names the few that system libraries keep until exit.
+    # The line timing test measures gaps of a few milliseconds, which the sanitizers' slowdown
+    # stretches: it runs in the plain suite only.
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}" \
+      LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
-      ctest --test-dir "$here/build-sanitize" --output-on-failure --timeout 900 -j 2 -LE fuzz \
-      ${regex:+-R "$regex"} || rc=$?
+      GTEST_FILTER="${GTEST_FILTER:--RtuLineTiming.*}" \
+      ctest --test-dir "$here/build-sanitize" --output-on-failure --no-tests=error --timeout 900 -j 2 \
+      -LE fuzz ${regex:+-R "$regex"} || rc=$?
   else
     echo "sanitizer build of the tests failed" >&2
     rc=1

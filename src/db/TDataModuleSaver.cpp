@@ -10,6 +10,7 @@
 #include "TWinMessage.h"
 
 #include <QApplication>
+#include <QMutex>
 #include <QSet>
 #include <QThread>
 #include <QWidget>
@@ -128,25 +129,50 @@ void TDataModuleSaver::StopWorker(const QDeadlineTimer &deadline)
 {
     if (!m_thread)
         return;
+    // Which side frees the worker and its thread is settled under the lock: this one after the thread
+    // has ended, or the thread itself once it comes back from a driver this side stopped waiting for.
+    struct StopState
+    {
+        QMutex lock;
+        bool stopped = false;
+        bool abandoned = false;
+    };
+    auto state = std::make_shared<StopState>();
     TSaverWorker *worker = m_worker.get();
     worker->RequestStop();
     QMetaObject::invokeMethod(
         worker,
-        [worker] {
+        [worker, state] {
             worker->Shutdown();
-            QThread::currentThread()->quit();
+            QThread *self = QThread::currentThread();
+            {
+                QMutexLocker lock(&state->lock);
+                state->stopped = true;
+                if (state->abandoned) {
+                    connect(self, &QThread::finished, worker, &QObject::deleteLater);
+                    connect(self, &QThread::finished, self, &QObject::deleteLater);
+                }
+            }
+            self->quit();
         },
         Qt::QueuedConnection);
-    if (m_thread->wait(deadline)) {
-        m_worker.reset();
-        m_thread.reset();
-        return;
+    if (!m_thread->wait(deadline)) {
+        QMutexLocker lock(&state->lock);
+        if (!state->stopped) {
+            // The worker is held inside the driver by a server that does not answer, beyond every
+            // limit the driver offers. The process is ending: it is left to end with it rather than
+            // hold the exit.
+            state->abandoned = true;
+            AddLog(QStringLiteral("Запись в базу данных не завершилась до выхода из программы"));
+            (void)m_worker.release();
+            (void)m_thread.release();
+            return;
+        }
     }
-    // The worker is held inside the driver by a server that does not answer, beyond every limit the
-    // driver offers. The process is ending: it is left to end with it rather than hold the exit.
-    AddLog(QStringLiteral("Запись в базу данных не завершилась до выхода из программы"));
-    (void)m_worker.release();
-    (void)m_thread.release();
+    // Stopped: the thread is ending, if it has not ended yet.
+    m_thread->wait();
+    m_worker.reset();
+    m_thread.reset();
 }
 
 void TDataModuleSaver::InstallHooks()
