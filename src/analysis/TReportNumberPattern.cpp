@@ -58,67 +58,24 @@ int significantDigits(double a, char *digits, int *exponent)
 TReportNumberPattern::TReportNumberPattern(const QString &pattern)
     : m_pattern(pattern), m_point(russian().decimalPoint()), m_group(russian().groupSeparator())
 {
-    // Split at ";" outside quotes; the quotes stay in the section as the pattern's own reading has them.
-    QString current;
-    QChar quote;
-    for (const QChar ch : pattern) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-        } else if (ch == QLatin1Char(';')) {
-            m_sections.push_back(compile(current));
-            current.clear();
-            continue;
-        }
-        current += ch;
-    }
-    m_sections.push_back(compile(current));
+    // The pattern's own reading takes it apart: both must see the same sections and placeholders.
+    for (const QString &section : TNumberPattern::sections(pattern))
+        m_sections.push_back(compile(section));
 }
 
 TReportNumberPattern::Section TReportNumberPattern::compile(const QString &section)
 {
     Section s;
     s.empty = section.isEmpty();
-    QChar quote;
-    bool afterPoint = false;
-    for (const QChar ch : section) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-            continue;
-        }
-        switch (ch.unicode()) {
-        case '\'':
-        case '"':
-            quote = ch;
-            break;
-        case '0':
-            s.hasDigits = true;
-            if (afterPoint)
-                s.fracZeros = ++s.fracDigits;
-            else
-                ++s.intZeros;
-            break;
-        case '#':
-            s.hasDigits = true;
-            if (afterPoint)
-                ++s.fracDigits;
-            break;
-        case '.':
-            afterPoint = true;
-            break;
-        case ',':
-            s.grouping = true;
-            break;
-        default:
-            break;
-        }
-    }
+    const TNumberPattern::Layout l = TNumberPattern::analyse(section);
+    s.hasDigits = l.hasDigits;
+    s.grouping = l.grouping;
+    s.intZeros = l.intZeros;
+    s.fracZeros = l.fracZeros;
+    s.fracDigits = l.fracDigits;
     // Literals before the first digit placeholder stand in front of the number, all others behind it.
     bool seenDigit = false;
-    quote = QChar();
+    QChar quote;
     for (const QChar ch : section) {
         if (!quote.isNull()) {
             if (ch == quote)

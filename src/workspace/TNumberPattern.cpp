@@ -9,14 +9,6 @@
 #include <cstdlib>
 
 namespace TNumberPattern {
-namespace {
-const QLocale &russian()
-{
-    static const QLocale locale(QLocale::Russian, QLocale::Russia);
-    return locale;
-}
-
-// Splits at ";" outside quotes.
 QStringList sections(const QString &pattern)
 {
     QStringList out;
@@ -38,16 +30,6 @@ QStringList sections(const QString &pattern)
     out << current;
     return out;
 }
-
-struct Layout
-{
-    int intZeros = 0;   // "0" before the decimal point
-    int fracZeros = 0;  // "0" after it
-    int fracDigits = 0; // "0" and "#" after it
-    bool grouping = false;
-    bool hasPoint = false;
-    bool hasDigits = false;
-};
 
 Layout analyse(const QString &section)
 {
@@ -93,6 +75,13 @@ Layout analyse(const QString &section)
         }
     }
     return l;
+}
+
+namespace {
+const QLocale &russian()
+{
+    static const QLocale locale(QLocale::Russian, QLocale::Russia);
+    return locale;
 }
 
 // Decimal digits of |value| rounded half away from zero to `decimals` places, taken from its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Number patterns of the kind "0.00" used for hour values and display shapes: "0" is a digit that is
 // always shown, "#" a digit shown only when significant, "." marks the decimal separator, "," asks
@@ -11,4 +12,18 @@
 // zero on the 15 significant digits of a double. A NaN or infinity gives "---".
 namespace TNumberPattern {
 QString format(const QString &pattern, double value);
+
+// What a pattern's section asks for, for formatters of their own that must agree with format().
+struct Layout
+{
+    int intZeros = 0;   // "0" before the decimal point
+    int fracZeros = 0;  // up to the last "0" after it
+    int fracDigits = 0; // "0" and "#" after it
+    bool grouping = false;
+    bool hasPoint = false;
+    bool hasDigits = false;
+};
+// The pattern's sections: split at ";" outside quotes.
+QStringList sections(const QString &pattern);
+Layout analyse(const QString &section);
 } // namespace TNumberPattern
