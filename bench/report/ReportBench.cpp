@@ -11,6 +11,7 @@
 // SQLite always (a temporary file); PostgreSQL when QUARVEL_TEST_PG names a server
 // (scripts/test-services.sh starts a private one). Results: bench/report/README.md.
 
+#include "BenchDatabase.h"
 #include "ReportTemplates.h"
 #include "TConnectString.h"
 #include "TConvPlant.h"
@@ -40,10 +41,7 @@
 namespace {
 constexpr int kConveyors = 50;
 
-[[noreturn]] void fail(const QString &what)
-{
-    throw std::runtime_error(what.toStdString());
-}
+using BenchDb::fail;
 
 double peakRssMb()
 {
@@ -75,50 +73,18 @@ std::unique_ptr<TConvPlant> benchPlant(const QString &folder)
     return plant;
 }
 
-struct Backend
-{
-    QString name;
-    QString serverString; // empty for SQLite
-};
+using BenchDb::Backend;
 
 class BenchEnv
 {
 public:
     BenchEnv(const Backend &backend, const QString &folder) : m_backend(backend)
     {
-        auto params = std::make_unique<TDbParams>();
-        params->TryCount = 1;
-        params->TryPause = 0;
-        if (backend.serverString.isEmpty()) {
-            params->Db = QDir(folder).filePath(QStringLiteral("report-bench.db"));
-        } else {
-            m_pgName = QStringLiteral("quarvel_report_bench_%1").arg(QCoreApplication::applicationPid());
-            const auto pairs = TConnectString::Parse(backend.serverString);
-            {
-                QSqlDatabase admin =
-                    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-                admin.setHostName(TConnectString::Value(pairs, QStringLiteral("Server")));
-                admin.setPort(TConnectString::Value(pairs, QStringLiteral("Port")).toInt());
-                admin.setUserName(TConnectString::Value(pairs, QStringLiteral("User ID")));
-                admin.setPassword(TConnectString::Value(pairs, QStringLiteral("Password")));
-                admin.setDatabaseName(TConnectString::Value(pairs, QStringLiteral("Database")));
-                if (!admin.open())
-                    fail(admin.lastError().text());
-                QSqlQuery q(admin);
-                q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgName);
-                if (!q.exec(QStringLiteral("CREATE DATABASE ") + m_pgName))
-                    fail(q.lastError().text());
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-            params->Provider = QStringLiteral("PostgreSQL");
-            params->ConnectString = backend.serverString + QStringLiteral(";Database=") + m_pgName;
-        }
+        const auto params = BenchDb::CreateDatabase(m_backend, folder, QStringLiteral("report_bench"));
         m_db = std::make_unique<TDMDB>();
         m_db->ApplyParams(*params);
         if (!m_db->ConnectOnce())
             fail(m_db->ConnectError());
-        if (!backend.serverString.isEmpty())
-            applyScript(QStringLiteral("postgresql.sql"));
         fill();
         m_plant = benchPlant(folder);
         QStringList titles;
@@ -137,23 +103,6 @@ public:
     const TRptReport &detail() const { return *m_detail; }
 
 private:
-    void applyScript(const QString &script)
-    {
-        QFile f(QStringLiteral(QUARVEL_SOURCE_DIR "/db/schema/") + script);
-        if (!f.open(QIODevice::ReadOnly))
-            fail(f.fileName());
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            lines.append(line.section(QStringLiteral("--"), 0, 0));
-        QSqlQuery q(m_db->Connection());
-        for (const QString &piece : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-            const QString sql = piece.trimmed();
-            if (!sql.isEmpty() && sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0 &&
-                !q.exec(sql))
-                fail(q.lastError().text());
-        }
-    }
-
     // Every hour of 2025 for every conveyor, in statements of many rows.
     void fill()
     {
@@ -193,7 +142,6 @@ private:
     }
 
     Backend m_backend;
-    QString m_pgName;
     std::unique_ptr<TDMDB> m_db;
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TRptReport> m_daily, m_detail;
@@ -256,9 +204,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QTemporaryDir folder;
-    QList<Backend> backends = {{QStringLiteral("SQLite"), QString()}};
-    if (!qEnvironmentVariableIsEmpty("QUARVEL_TEST_PG"))
-        backends.append({QStringLiteral("PostgreSQL"), qEnvironmentVariable("QUARVEL_TEST_PG")});
+    const QList<Backend> backends = BenchDb::Backends(false);
     std::vector<std::unique_ptr<BenchEnv>> envs;
     for (const Backend &b : backends) {
         try {

@@ -8,6 +8,7 @@
 //   TickNoneChanging: the same values again (only the oscillograms add their columns).
 //   Each tick runs the frame's refresh (every shape takes its value and draws on the canvas) and then
 //   the window's paint of what was drawn, as the event loop does after a tick.
+//   EditDragStep: one step of a mouse drag in edit mode, with the whole picture painted again.
 //   FirstPaint: arm.xml with the scheme is loaded, the tab and its window are built and shown, until
 //   the drawing surface's first paint is done.
 
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -204,6 +206,41 @@ void FirstPaint(benchmark::State &state)
     TWorkspace::SetPlant(nullptr);
 }
 BENCHMARK(FirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// EditDragStep: the same scheme in edit mode (drawing area twice the shapes' extent, dot grid), one step
+// of dragging a selected shape by the mouse: the shapes move ten pixels and the window paints the whole
+// picture again (grid, every shape, the selection marks).
+void EditDragStep(benchmark::State &state)
+{
+    Scene &s = scene();
+    TWorkspace::SetRightsSource([] { return 1u << TWorkspace::kRightEditWorkspace; });
+    s.tabs.ApplySettings();
+    TFrameGraph *window = s.graph->Window();
+    s.settle();
+    auto mouse = [window](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(p), QPointF(window->PaintBox->mapToGlobal(p)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window->PaintBox, &event);
+    };
+    // The title of the first block, grabbed in its middle.
+    QPoint at(80, 20);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        at += QPoint((++step % 2) ? 10 : -10, 0);
+        const int paints = window->PaintBox->PaintEvents();
+        mouse(QEvent::MouseMove, at, Qt::LeftButton);
+        while (window->PaintBox->PaintEvents() == paints)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    state.counters["surface_w"] = window->PaintBox->width();
+    state.counters["surface_h"] = window->PaintBox->height();
+    TWorkspace::SetRightsSource({});
+    s.tabs.ApplySettings();
+    s.settle();
+}
+BENCHMARK(EditDragStep)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TReportCellText.h"
 #include "TRptDataSet.h"
 
 #include <QDateTime>
@@ -74,6 +75,12 @@ public:
     qint64 FCounter1(int convId, TDateTime a, TDateTime b);
     qint64 FCounter2(int convId, TDateTime a);
     void Warn(const QString &text, const QString &caption);
+    // Text of one value of a record of the view at index (part 1 Summ, 2 Stopped, 3 Worked), as the
+    // view's HourText gives it.
+    QString ValueText(int index, const TPlantView &view, const THourStat &rec, int part)
+    {
+        return m_cellText.Text(index, view, rec, part);
+    }
 
     // "SUMM_3" -> ("SUMM", 3); "HOUR" alone and "DAY" alone -> view 1; anything else -> view 0 (none).
     static int SplitField(const QString &field, const QString &alone, QString *name);
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<TReportHourSet> m_hour;
     std::unique_ptr<TReportDaySet> m_day;
     QStringList m_hourFields, m_dayFields;
+    TReportCellText m_cellText;
     std::unique_ptr<QSqlQuery> m_queryCross, m_queryHour, m_queryFCounter1, m_queryFCounter2;
     quint64 m_generation = 0; // connection the prepared queries belong to
 };

@@ -14,6 +14,7 @@ TReportDaySet::TReportDaySet(TReportContext &context) : m_context(context) {}
 void TReportDaySet::First()
 {
     m_context.ClearHourAndTotal();
+    m_views.Load(m_context.Plant);
     m_dayRow = 0;
     // The cut interval stays: DT1, DT2 and the data sets after this one see whole days.
     m_context.IntervalStart = SrDateTime::dateOf(m_context.IntervalStart);
@@ -35,16 +36,15 @@ void TReportDaySet::Next()
 
 void TReportDaySet::loadDay(TDateTime d)
 {
-    TConvPlant *plant = m_context.Plant;
-    if (!plant)
+    if (!m_context.Plant)
         return;
-    for (int i = 0; i < m_context.ViewCount(); ++i)
-        if (TPlantView *v = m_context.View(i)) {
+    for (int i = 0; i < m_views.Count(); ++i)
+        if (TPlantView *v = m_views.At(i)) {
             v->Hour.Clear();
             TPlantView::SetKey(v->Hour, d);
         }
-    m_context.RunCross(d, d + 1.0, [plant](int convId, const THourStat &rec) {
-        TConvView *view = plant->Conveyers()->FindConvView(convId);
+    m_context.RunCross(d, d + 1.0, [this](int convId, const THourStat &rec) {
+        TConvView *view = m_views.FindConv(convId);
         if (!view)
             return;
         // The key stays the day.
@@ -54,8 +54,8 @@ void TReportDaySet::loadDay(TDateTime d)
         view->Hour.Stopped = rec.Stopped;
         view->Total.Add(view->Hour);
     });
-    for (int i = 0; i < m_context.ViewCount(); ++i)
-        if (auto *summ = dynamic_cast<TSummView *>(m_context.View(i))) {
+    for (int i = 0; i < m_views.Count(); ++i)
+        if (TSummView *summ = m_views.Summ(i)) {
             summ->RecomputeHour();
             summ->RecomputeTotal();
         }
@@ -74,17 +74,24 @@ QVariant TReportDaySet::Value(const QString &field) const
 
 QVariant TReportDaySet::ValueByKey(int key) const
 {
-    const TPlantView *view = m_context.View(key / 4 - 1);
+    QString text;
+    return TextByKey(key, &text) ? QVariant(text) : QVariant();
+}
+
+bool TReportDaySet::TextByKey(int key, QString *text) const
+{
+    const int index = key / 4 - 1;
+    const TPlantView *view = index < m_views.Count() ? m_views.At(index) : m_context.View(index);
     if (!view)
-        return QVariant();
+        return false;
     const int part = key % 4;
     const bool total = m_dayRow >= m_days;
     const THourStat &rec = total ? view->Total : view->Hour;
-    if (part == 0) {
-        if (total)
-            return QStringLiteral("Итого");
-        return TRptFormat::FormatDateTime(QStringLiteral("dd mmm yyyy"),
-                                          QDate(rec.Year, rec.Month, rec.Day).startOfDay());
-    }
-    return view->HourText(rec, part);
+    if (part == 0)
+        *text = total ? QStringLiteral("Итого")
+                      : TRptFormat::FormatDateTime(QStringLiteral("dd mmm yyyy"),
+                                                   QDate(rec.Year, rec.Month, rec.Day).startOfDay());
+    else
+        *text = m_context.ValueText(index, *view, rec, part);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TReportViewIndex.h"
 #include "TRptDataSet.h"
 
 class TReportContext;
@@ -20,6 +21,7 @@ public:
     QVariant Value(const QString &field) const override;
     int FieldKey(const QString &field) const override;
     QVariant ValueByKey(int key) const override;
+    bool TextByKey(int key, QString *text) const override;
     int RowCountHint() const override { return m_days + 1; }
 
     int Days() const { return m_days; }
@@ -28,6 +30,7 @@ private:
     void loadDay(TDateTime d);
 
     TReportContext &m_context;
+    TReportViewIndex m_views;
     int m_dayRow = 0;
     int m_days = 0;
 };

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 TReportHourSet::TReportHourSet(TReportContext &context) : m_context(context) {}
 
 void TReportHourSet::First()
 {
     m_context.ClearHourAndTotal();
+    m_views.Load(m_context.Plant);
     m_hourRow = 0;
     const TDateTime start = m_context.IntervalStart, end = m_context.IntervalEnd;
     // Whole hours; the interval's ends lie on exact hours up to rounding of the day fraction.
@@ -43,32 +45,29 @@ void TReportHourSet::Next()
 
 void TReportHourSet::loadDayChunk(TDateTime a, TDateTime b)
 {
-    TConvPlant *plant = m_context.Plant;
-    if (!plant)
+    if (!m_context.Plant)
         return;
     const TDateTime day = SrDateTime::dateOf(a);
-    for (int i = 0; i < m_context.ViewCount(); ++i) {
-        TPlantView *v = m_context.View(i);
+    THourStat keys[24];
+    for (int h = 0; h < 24; ++h)
+        TPlantView::SetKey(keys[h], day + h * SrDateTime::oneHour);
+    for (int i = 0; i < m_views.Count(); ++i) {
+        TPlantView *v = m_views.At(i);
         if (!v)
             continue;
-        v->Hours.resize(24);
-        for (int h = 0; h < 24; ++h) {
-            THourStat &e = v->Hours[static_cast<std::size_t>(h)];
-            e.Clear();
-            TPlantView::SetKey(e, day + h * SrDateTime::oneHour);
-        }
+        v->Hours.assign(std::begin(keys), std::end(keys));
     }
-    m_context.RunHour(a, b, [plant](int convId, const THourStat &rec) {
-        if (TConvView *view = plant->Conveyers()->FindConvView(convId))
+    m_context.RunHour(a, b, [this](int convId, const THourStat &rec) {
+        if (TConvView *view = m_views.FindConv(convId))
             view->StoreHour(rec);
     });
-    for (int i = 0; i < m_context.ViewCount(); ++i)
-        if (auto *conv = dynamic_cast<TConvView *>(m_context.View(i))) {
+    for (int i = 0; i < m_views.Count(); ++i)
+        if (TConvView *conv = m_views.Conv(i)) {
             conv->SumTotal();
             conv->Hour.Add(conv->Total);
         }
-    for (int i = 0; i < m_context.ViewCount(); ++i)
-        if (auto *summ = dynamic_cast<TSummView *>(m_context.View(i))) {
+    for (int i = 0; i < m_views.Count(); ++i)
+        if (TSummView *summ = m_views.Summ(i)) {
             summ->RecomputeHours();
             summ->RecomputeTotal();
             summ->RecomputeHour();
@@ -88,20 +87,31 @@ QVariant TReportHourSet::Value(const QString &field) const
 
 QVariant TReportHourSet::ValueByKey(int key) const
 {
-    const TPlantView *view = m_context.View(key / 4 - 1);
+    QString text;
+    return TextByKey(key, &text) ? QVariant(text) : QVariant();
+}
+
+bool TReportHourSet::TextByKey(int key, QString *text) const
+{
+    const int index = key / 4 - 1;
+    const TPlantView *view = index < m_views.Count() ? m_views.At(index) : m_context.View(index);
     if (!view)
-        return QVariant();
+        return false;
     const int part = key % 4;
     const bool total = m_hourRow >= m_hours;
     if (!total && (m_hourOfDay < 0 || m_hourOfDay >= static_cast<int>(view->Hours.size())))
-        return QVariant();
+        return false;
     const THourStat &rec = total ? view->Hour : view->Hours[static_cast<std::size_t>(m_hourOfDay)];
     if (part == 0) {
-        if (total)
-            return QStringLiteral("Итого");
-        const QDateTime t(QDate(rec.Year, rec.Month, rec.Day), QTime(rec.Hour, 0));
-        return QString(TRptFormat::FormatDateTime(QStringLiteral("dd.mm hh-"), t) +
-                       TRptFormat::FormatDateTime(QStringLiteral("hh"), t.addSecs(3600)));
+        if (total) {
+            *text = QStringLiteral("Итого");
+        } else {
+            const QDateTime t(QDate(rec.Year, rec.Month, rec.Day), QTime(rec.Hour, 0));
+            *text = TRptFormat::FormatDateTime(QStringLiteral("dd.mm hh-"), t) +
+                    TRptFormat::FormatDateTime(QStringLiteral("hh"), t.addSecs(3600));
+        }
+        return true;
     }
-    return view->HourText(rec, part);
+    *text = m_context.ValueText(index, *view, rec, part);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TReportViewIndex.h"
 #include "TRptDataSet.h"
 
 class TReportContext;
@@ -21,6 +22,7 @@ public:
     QVariant Value(const QString &field) const override;
     int FieldKey(const QString &field) const override;
     QVariant ValueByKey(int key) const override;
+    bool TextByKey(int key, QString *text) const override;
     int RowCountHint() const override { return m_hours + 1; }
 
     int Hours() const { return m_hours; }
@@ -29,6 +31,7 @@ private:
     void loadDayChunk(TDateTime a, TDateTime b);
 
     TReportContext &m_context;
+    TReportViewIndex m_views;
     int m_hourRow = 0;
     int m_hours = 0;
     int m_hourOfDay = 0;

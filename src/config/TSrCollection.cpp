@@ -37,6 +37,31 @@ void TSrCollection::Delete(int index)
         OnDeleteItem(this);
 }
 
+std::unique_ptr<TSrObject> TSrCollection::Extract(int index)
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("TSrCollection::Extract");
+    std::unique_ptr<TSrObject> item = std::move(m_items[index].owned);
+    m_items.erase(m_items.begin() + index);
+    if (OnDeleteItem)
+        OnDeleteItem(this);
+    return item;
+}
+
+TSrObject *TSrCollection::Insert(int index, std::unique_ptr<TSrObject> item)
+{
+    if (index < 0 || index > Count())
+        throw std::out_of_range("TSrCollection::Insert");
+    TSrObject *raw = item.get();
+    Entry e;
+    e.item = raw;
+    e.owned = std::move(item);
+    m_items.insert(m_items.begin() + index, std::move(e));
+    if (OnAddItem)
+        OnAddItem(raw);
+    return raw;
+}
+
 void TSrCollection::DeleteItem(TSrObject *item)
 {
     const int i = IndexOf(item);

@@ -24,14 +24,18 @@ public:
 
     // Appends; takes ownership when the collection owns its items.
     TSrObject *Add(TSrObject *item);
-    template<class T>
-    T *Add(std::unique_ptr<T> item)
+    template<class T> T *Add(std::unique_ptr<T> item)
     {
         T *raw = item.release();
         Add(static_cast<TSrObject *>(raw));
         return raw;
     }
     void Delete(int index);
+    // Takes the item out without freeing it; null when the collection does not own it. For editors
+    // that keep removed items to put them back (undo).
+    std::unique_ptr<TSrObject> Extract(int index);
+    // Puts an item in at the index (0..count); the collection keeps it, as what it creates.
+    TSrObject *Insert(int index, std::unique_ptr<TSrObject> item);
     void DeleteItem(TSrObject *item);
     void Move(int curIndex, int newIndex);
     int IndexOf(const TSrObject *item) const;
@@ -48,11 +52,7 @@ public:
     TNotifyEvent OnAddItem;    // sender: the added item
     TNotifyEvent OnDeleteItem; // sender: the collection
 
-    template<class T>
-    T *itemAs(int index) const
-    {
-        return dynamic_cast<T *>(GetObjectItem(index));
-    }
+    template<class T> T *itemAs(int index) const { return dynamic_cast<T *>(GetObjectItem(index)); }
 
 private:
     struct Entry
@@ -71,14 +71,12 @@ class TSrClassTable
 public:
     using Factory = std::function<std::unique_ptr<TSrObject>()>;
 
-    template<class T>
-    TSrClassTable &add(const QString &label)
+    template<class T> TSrClassTable &add(const QString &label)
     {
         m_rows.push_back({label, T::staticClassName(), [] { return std::make_unique<T>(); }});
         return *this;
     }
-    template<class T>
-    TSrClassTable &fallback(const QString &labelForUnknownClass = QString())
+    template<class T> TSrClassTable &fallback(const QString &labelForUnknownClass = QString())
     {
         m_fallback = [] { return std::make_unique<T>(); };
         m_unknownLabel = labelForUnknownClass;
@@ -106,7 +104,10 @@ class TSrTypedCollection : public TSrCollection
 {
 public:
     using TSrCollection::TSrCollection;
-    std::unique_ptr<TSrObject> CreateNewItem(const QString &label) override { return classTable().create(label); }
+    std::unique_ptr<TSrObject> CreateNewItem(const QString &label) override
+    {
+        return classTable().create(label);
+    }
     QString GetItemLabel(const TSrObject *item) const override { return classTable().labelOf(item); }
     void FillItemLabels(QStringList *labels) const override;
 
@@ -118,6 +119,9 @@ protected:
 #define SR_CLASS(ClassName)                                                                                  \
     SR_OBJECT(ClassName)                                                                                     \
 public:                                                                                                      \
-    static QString staticClassName() { return QStringLiteral(#ClassName); }                                  \
+    static QString staticClassName()                                                                         \
+    {                                                                                                        \
+        return QStringLiteral(#ClassName);                                                                   \
+    }                                                                                                        \
                                                                                                              \
 private:

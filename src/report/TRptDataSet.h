@@ -29,6 +29,14 @@ public:
         Q_UNUSED(key);
         return QVariant();
     }
+    // The value by key when it is a text, handed over without a QVariant around it: true with *text
+    // set. False when the value is not a text; the layout then asks ValueByKey.
+    virtual bool TextByKey(int key, QString *text) const
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(text);
+        return false;
+    }
     // Rows expected, for progress; -1 when unknown.
     virtual int RowCountHint() const { return -1; }
 };

@@ -29,15 +29,15 @@ double mm(int tenths)
     return tenths / 10.0;
 }
 
-void applyFont(TRptItem &item, const TSrFont &font)
+void applyFont(TRptLook &look, const TSrFont &font)
 {
-    item.fontFamily = font.Name();
-    item.fontPoints = std::max(font.Size(), 1);
-    item.bold = font.HasStyle(TSrFont::fsBold);
-    item.italic = font.HasStyle(TSrFont::fsItalic);
-    item.underline = font.HasStyle(TSrFont::fsUnderline);
-    item.strikeOut = font.HasStyle(TSrFont::fsStrikeOut);
-    item.textColor = ColorFromTColor(font.Color());
+    look.fontFamily = font.Name();
+    look.fontPoints = std::max(font.Size(), 1);
+    look.bold = font.HasStyle(TSrFont::fsBold);
+    look.italic = font.HasStyle(TSrFont::fsItalic);
+    look.underline = font.HasStyle(TSrFont::fsUnderline);
+    look.strikeOut = font.HasStyle(TSrFont::fsStrikeOut);
+    look.textColor = ColorFromTColor(font.Color());
 }
 
 // The end of an expression that starts after '[': the first ']' outside double quotes.
@@ -56,7 +56,7 @@ int expressionEnd(const QString &text, int from)
 }
 } // namespace
 
-QFont TRptItem::font() const
+QFont TRptLook::font() const
 {
     QFont f(fontFamily);
     f.setPointSizeF(fontPoints);
@@ -65,6 +65,20 @@ QFont TRptItem::font() const
     f.setUnderline(underline);
     f.setStrikeOut(strikeOut);
     return f;
+}
+
+TRptLook &TRptItem::EditLook()
+{
+    auto own = std::make_shared<TRptLook>(*look);
+    TRptLook &ref = *own;
+    look = std::move(own);
+    return ref;
+}
+
+const std::shared_ptr<const TRptLook> &TRptItem::DefaultLook()
+{
+    static const std::shared_ptr<const TRptLook> look = std::make_shared<const TRptLook>();
+    return look;
 }
 
 TRptLayout::TRptLayout(const TRptReport &report, TRptDataSource *source) : m_report(report), m_source(source)
@@ -79,20 +93,24 @@ TRptPrepared TRptLayout::Run()
     m_rows = 0;
     m_instance = 0;
     m_lastPageItems = 0;
+    m_totalPagesAt.clear();
     // Data sets and objects may have changed since the last run.
     m_compiled.clear();
     m_bandObjects.clear();
     const TRptPageCollection *pages = m_report.Pages();
     for (int i = 0; i < pages->Count() && !m_stop; ++i)
         layoutPage(*pages->item(i));
+    // Only the items that asked for the page count are visited again: walking all of a long report's
+    // texts would touch every one of them once more.
     const QString total = QString::number(m_out.pages.size());
-    for (TRptPreparedPage &page : m_out.pages)
-        for (TRptItem &item : page.items)
-            if (item.text.contains(kTotalPages)) {
-                item.text.replace(kTotalPages, total);
-                if (item.number)
-                    item.number = item.text.toDouble();
-            }
+    for (const auto &[page, index] : m_totalPagesAt) {
+        TRptItem &item = m_out.pages[page].items[index];
+        if (item.text.contains(kTotalPages)) {
+            item.text.replace(kTotalPages, total);
+            if (item.number)
+                item.number = item.text.toDouble();
+        }
+    }
     m_out.cancelled = m_stop;
     m_out.bandInstances = m_instance;
     return std::move(m_out);
@@ -271,15 +289,18 @@ void TRptLayout::emitObject(const TRptObject &object, double x, double y, TRptIt
     if (auto *line = dynamic_cast<const TRptLine *>(&object)) {
         item.kind = TRptItem::Line;
         item.rect = QRectF(QPointF(x, y), QPointF(x + mm(line->Width()), y + mm(line->Height())));
-        item.frameWidth = mm(line->LineWidth());
-        item.frameColor = ColorFromTColor(line->Color());
+        TRptLook &look = item.EditLook();
+        look.frameWidth = mm(line->LineWidth());
+        look.frameColor = ColorFromTColor(line->Color());
     } else if (auto *pic = dynamic_cast<const TRptPicture *>(&object)) {
         item.kind = TRptItem::Picture;
         item.rect = QRectF(x, y, mm(pic->Width()), mm(pic->Height()));
-        item.image = picture(pic->FileName());
-        item.keepAspect = pic->KeepAspect();
-        if (item.image.isNull())
+        const QImage image = picture(pic->FileName());
+        if (image.isNull())
             return;
+        TRptLook &look = item.EditLook();
+        look.image = image;
+        look.keepAspect = pic->KeepAspect();
     } else {
         return;
     }
@@ -295,15 +316,16 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
     TRptItem &item = c->proto;
     item.kind = TRptItem::Text;
     item.rect = QRectF(0, 0, mm(text.Width()), mm(text.Height()));
-    applyFont(item, *text.Font());
-    item.hAlign = text.HAlign();
-    item.vAlign = text.VAlign();
-    item.wordWrap = text.WordWrap();
-    item.frame = text.Frame();
-    item.frameWidth = mm(text.FrameWidth());
-    item.frameColor = ColorFromTColor(text.FrameColor());
+    TRptLook &look = item.EditLook();
+    applyFont(look, *text.Font());
+    look.hAlign = text.HAlign();
+    look.vAlign = text.VAlign();
+    look.wordWrap = text.WordWrap();
+    look.frame = text.Frame();
+    look.frameWidth = mm(text.FrameWidth());
+    look.frameColor = ColorFromTColor(text.FrameColor());
     if (text.Filled())
-        item.fill = ColorFromTColor(text.FillColor());
+        look.fill = ColorFromTColor(text.FillColor());
     c->format = text.DisplayFormat();
     const QString source = text.Text();
     c->hasExpression = false;
@@ -324,6 +346,7 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
             seg.kind = Segment::Page;
         } else if (expr == QLatin1String("TotalPages")) {
             seg.kind = Segment::TotalPages;
+            c->totalPages = true;
         } else if (expr == QLatin1String("Date")) {
             seg.kind = Segment::Date;
         } else if (expr == QLatin1String("Time")) {
@@ -355,6 +378,8 @@ void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TB
         return;
     }
     item.text = evaluate(c);
+    if (c.totalPages)
+        m_totalPagesAt.emplace_back(m_out.pages.size() - 1, m_out.pages.back().items.size() - 1);
     double v = 0;
     int decimals = 0;
     if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {
@@ -392,6 +417,21 @@ void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKi
         return lines * lineH;
     };
     const int headerRows = std::min(cross.HeaderRows(), rows);
+    // Three looks: the header rows, the first column, the values.
+    std::shared_ptr<const TRptLook> looks[3];
+    for (int i = 0; i < 3; ++i) {
+        auto look = std::make_shared<TRptLook>();
+        applyFont(*look, *cross.Font());
+        look->bold = look->bold || i == 0;
+        look->hAlign = i < 2 ? TRptText::haCenter : TRptText::haRight;
+        look->vAlign = TRptText::vaCenter;
+        look->wordWrap = false;
+        look->frame = TRptText::kAllFrames;
+        look->frameWidth = mm(cross.FrameWidth());
+        if (i == 0)
+            look->fill = ColorFromTColor(cross.HeaderColor());
+        looks[i] = std::move(look);
+    }
     auto emitRow = [&](int r, double y) {
         ++m_instance;
         double x = x0;
@@ -403,15 +443,7 @@ void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKi
             item.bandInstance = m_instance;
             item.rect = QRectF(x, y, colW[static_cast<std::size_t>(c)], rowHeight(r));
             item.text = cross.CellText(r, c);
-            applyFont(item, *cross.Font());
-            item.bold = item.bold || header;
-            item.hAlign = header || c == 0 ? TRptText::haCenter : TRptText::haRight;
-            item.vAlign = TRptText::vaCenter;
-            item.wordWrap = false;
-            item.frame = TRptText::kAllFrames;
-            item.frameWidth = mm(cross.FrameWidth());
-            if (header)
-                item.fill = ColorFromTColor(cross.HeaderColor());
+            item.look = looks[header ? 0 : c == 0 ? 1 : 2];
             double v = 0;
             int decimals = 0;
             if (!header && c > 0 && TRptFormat::ParseNumber(item.text, &v, &decimals)) {
@@ -469,8 +501,16 @@ QString TRptLayout::segmentText(const Segment &seg, const QString &format)
         value = QDateTime::currentDateTime();
         break;
     case Segment::Field:
-        if (seg.dataSet && !seg.dataSet->Eof())
-            value = seg.fieldKey >= 0 ? seg.dataSet->ValueByKey(seg.fieldKey) : seg.dataSet->Value(seg.field);
+        if (seg.dataSet && !seg.dataSet->Eof()) {
+            if (seg.fieldKey < 0) {
+                value = seg.dataSet->Value(seg.field);
+            } else {
+                QString text;
+                if (seg.dataSet->TextByKey(seg.fieldKey, &text))
+                    return text;
+                value = seg.dataSet->ValueByKey(seg.fieldKey);
+            }
+        }
         break;
     case Segment::Variable:
         if (m_source)

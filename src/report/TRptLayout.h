@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TRptBand;
 class TRptCross;
@@ -62,6 +64,7 @@ private:
         QString format;
         std::vector<Segment> segments;
         bool hasExpression = false;
+        bool totalPages = false; // has [TotalPages], known only when the last page is
     };
     struct BandObject
     {
@@ -91,6 +94,7 @@ private:
     int m_rows = 0;
     int m_instance = 0;
     std::size_t m_lastPageItems = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> m_totalPagesAt; // page, item
     QHash<QString, QImage> m_pictures;
     std::unordered_map<const TRptText *, std::unique_ptr<Compiled>> m_compiled;
     std::unordered_map<const TRptBand *, std::vector<BandObject>> m_bandObjects;

@@ -47,17 +47,17 @@ QString mmText(double mm)
 QString cellStyleKey(const TRptItem &item)
 {
     return QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|%10|%11|%12")
-        .arg(item.fontFamily)
-        .arg(item.fontPoints)
-        .arg(item.bold)
-        .arg(item.italic)
-        .arg(item.underline)
-        .arg(item.strikeOut)
-        .arg(item.textColor.name())
-        .arg(item.hAlign * 10 + item.vAlign)
-        .arg(item.wordWrap)
-        .arg(item.frame)
-        .arg(item.fill ? item.fill->name() : QString())
+        .arg(item.look->fontFamily)
+        .arg(item.look->fontPoints)
+        .arg(item.look->bold)
+        .arg(item.look->italic)
+        .arg(item.look->underline)
+        .arg(item.look->strikeOut)
+        .arg(item.look->textColor.name())
+        .arg(item.look->hAlign * 10 + item.look->vAlign)
+        .arg(item.look->wordWrap)
+        .arg(item.look->frame)
+        .arg(item.look->fill ? item.look->fill->name() : QString())
         .arg(item.number ? item.decimals : -1);
 }
 
@@ -144,38 +144,38 @@ QByteArray content(const TRptSheetGrid &grid)
             w.writeAttribute(kStyle, QStringLiteral("data-style-name"),
                              QStringLiteral("N%1").arg(item.decimals));
         w.writeEmptyElement(kStyle, QStringLiteral("table-cell-properties"));
-        const QString line = QStringLiteral("0.2mm solid ") + item.frameColor.name();
+        const QString line = QStringLiteral("0.2mm solid ") + item.look->frameColor.name();
         const QString none = QStringLiteral("none");
         w.writeAttribute(kFo, QStringLiteral("border-left"),
-                         item.frame & (1u << TRptText::ftLeft) ? line : none);
+                         item.look->frame & (1u << TRptText::ftLeft) ? line : none);
         w.writeAttribute(kFo, QStringLiteral("border-right"),
-                         item.frame & (1u << TRptText::ftRight) ? line : none);
+                         item.look->frame & (1u << TRptText::ftRight) ? line : none);
         w.writeAttribute(kFo, QStringLiteral("border-top"),
-                         item.frame & (1u << TRptText::ftTop) ? line : none);
+                         item.look->frame & (1u << TRptText::ftTop) ? line : none);
         w.writeAttribute(kFo, QStringLiteral("border-bottom"),
-                         item.frame & (1u << TRptText::ftBottom) ? line : none);
-        if (item.fill)
-            w.writeAttribute(kFo, QStringLiteral("background-color"), item.fill->name());
+                         item.look->frame & (1u << TRptText::ftBottom) ? line : none);
+        if (item.look->fill)
+            w.writeAttribute(kFo, QStringLiteral("background-color"), item.look->fill->name());
         w.writeAttribute(kStyle, QStringLiteral("vertical-align"),
-                         item.vAlign == TRptText::vaTop      ? QStringLiteral("top")
-                         : item.vAlign == TRptText::vaBottom ? QStringLiteral("bottom")
-                                                             : QStringLiteral("middle"));
-        if (item.wordWrap || item.text.contains(QLatin1Char('\n')))
+                         item.look->vAlign == TRptText::vaTop      ? QStringLiteral("top")
+                         : item.look->vAlign == TRptText::vaBottom ? QStringLiteral("bottom")
+                                                                   : QStringLiteral("middle"));
+        if (item.look->wordWrap || item.text.contains(QLatin1Char('\n')))
             w.writeAttribute(kFo, QStringLiteral("wrap-option"), QStringLiteral("wrap"));
         w.writeEmptyElement(kStyle, QStringLiteral("paragraph-properties"));
         w.writeAttribute(kFo, QStringLiteral("text-align"),
-                         item.hAlign == TRptText::haRight    ? QStringLiteral("end")
-                         : item.hAlign == TRptText::haCenter ? QStringLiteral("center")
-                                                             : QStringLiteral("start"));
+                         item.look->hAlign == TRptText::haRight    ? QStringLiteral("end")
+                         : item.look->hAlign == TRptText::haCenter ? QStringLiteral("center")
+                                                                   : QStringLiteral("start"));
         w.writeEmptyElement(kStyle, QStringLiteral("text-properties"));
-        w.writeAttribute(kStyle, QStringLiteral("font-name"), item.fontFamily);
-        w.writeAttribute(kFo, QStringLiteral("font-family"), item.fontFamily);
+        w.writeAttribute(kStyle, QStringLiteral("font-name"), item.look->fontFamily);
+        w.writeAttribute(kFo, QStringLiteral("font-family"), item.look->fontFamily);
         w.writeAttribute(kFo, QStringLiteral("font-size"),
-                         QString::number(item.fontPoints) + QStringLiteral("pt"));
-        w.writeAttribute(kFo, QStringLiteral("color"), item.textColor.name());
-        if (item.bold)
+                         QString::number(item.look->fontPoints) + QStringLiteral("pt"));
+        w.writeAttribute(kFo, QStringLiteral("color"), item.look->textColor.name());
+        if (item.look->bold)
             w.writeAttribute(kFo, QStringLiteral("font-weight"), QStringLiteral("bold"));
-        if (item.italic)
+        if (item.look->italic)
             w.writeAttribute(kFo, QStringLiteral("font-style"), QStringLiteral("italic"));
         w.writeEndElement();
     }

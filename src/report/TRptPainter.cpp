@@ -15,7 +15,7 @@ QRectF toPx(const QRectF &mm, double k)
 int alignment(const TRptItem &item)
 {
     int flags = 0;
-    switch (item.hAlign) {
+    switch (item.look->hAlign) {
     case TRptText::haRight:
         flags |= Qt::AlignRight;
         break;
@@ -26,7 +26,7 @@ int alignment(const TRptItem &item)
         flags |= Qt::AlignLeft;
         break;
     }
-    switch (item.vAlign) {
+    switch (item.look->vAlign) {
     case TRptText::vaTop:
         flags |= Qt::AlignTop;
         break;
@@ -37,7 +37,7 @@ int alignment(const TRptItem &item)
         flags |= Qt::AlignVCenter;
         break;
     }
-    if (item.wordWrap)
+    if (item.look->wordWrap)
         flags |= Qt::TextWordWrap;
     return flags;
 }
@@ -45,27 +45,27 @@ int alignment(const TRptItem &item)
 void paintText(QPainter &p, const TRptItem &item, double k)
 {
     const QRectF r = toPx(item.rect, k);
-    if (item.fill)
-        p.fillRect(r, *item.fill);
+    if (item.look->fill)
+        p.fillRect(r, *item.look->fill);
     if (!item.text.isEmpty()) {
-        p.setFont(item.font());
-        p.setPen(item.textColor);
+        p.setFont(item.look->font());
+        p.setPen(item.look->textColor);
         // Half a millimetre of air on the left and right, as forms are printed.
         const QRectF inner = r.adjusted(0.5 * k, 0, -0.5 * k, 0);
         p.drawText(inner, alignment(item), item.text);
     }
-    if (item.frame != 0) {
-        QPen pen(item.frameColor);
-        pen.setWidthF(std::max(item.frameWidth * k, 1.0));
+    if (item.look->frame != 0) {
+        QPen pen(item.look->frameColor);
+        pen.setWidthF(std::max(item.look->frameWidth * k, 1.0));
         pen.setCapStyle(Qt::SquareCap);
         p.setPen(pen);
-        if (item.frame & (1u << TRptText::ftLeft))
+        if (item.look->frame & (1u << TRptText::ftLeft))
             p.drawLine(r.topLeft(), r.bottomLeft());
-        if (item.frame & (1u << TRptText::ftRight))
+        if (item.look->frame & (1u << TRptText::ftRight))
             p.drawLine(r.topRight(), r.bottomRight());
-        if (item.frame & (1u << TRptText::ftTop))
+        if (item.look->frame & (1u << TRptText::ftTop))
             p.drawLine(r.topLeft(), r.topRight());
-        if (item.frame & (1u << TRptText::ftBottom))
+        if (item.look->frame & (1u << TRptText::ftBottom))
             p.drawLine(r.bottomLeft(), r.bottomRight());
     }
 }
@@ -82,19 +82,19 @@ void PaintPage(QPainter &painter, const TRptPreparedPage &page, double pxPerMm)
             paintText(painter, item, pxPerMm);
             break;
         case TRptItem::Line: {
-            QPen pen(item.frameColor);
-            pen.setWidthF(std::max(item.frameWidth * pxPerMm, 1.0));
+            QPen pen(item.look->frameColor);
+            pen.setWidthF(std::max(item.look->frameWidth * pxPerMm, 1.0));
             painter.setPen(pen);
             painter.drawLine(item.rect.topLeft() * pxPerMm, item.rect.bottomRight() * pxPerMm);
             break;
         }
         case TRptItem::Picture: {
             QRectF r = toPx(item.rect, pxPerMm);
-            if (item.keepAspect && !item.image.isNull()) {
-                const QSizeF fitted = QSizeF(item.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            if (item.look->keepAspect && !item.look->image.isNull()) {
+                const QSizeF fitted = QSizeF(item.look->image.size()).scaled(r.size(), Qt::KeepAspectRatio);
                 r = QRectF(r.topLeft(), fitted);
             }
-            painter.drawImage(r, item.image);
+            painter.drawImage(r, item.look->image);
             break;
         }
         }

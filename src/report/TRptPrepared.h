@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TRptBulkAllocator.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -7,21 +9,14 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
-// A laid-out report: pages of positioned items in millimetres from the sheet's top left corner. The
-// painter draws it on any device; the spreadsheet exports read its items as cells.
-struct TRptItem
+// How a laid-out item looks. Every item one template object prints shares one look: a report of a
+// month of hours holds over a hundred thousand items, and their size is most of its memory.
+struct TRptLook
 {
-    enum TKind { Text, Line, Picture };
-    enum TBandKind { Title, PageHeader, Data, Summary, PageFooter };
-
-    TKind kind = Text;
-    QRectF rect; // mm; for a line, from topLeft to bottomRight
-    QString text;
-    std::optional<double> number; // the value when the text shows a plain number
-    int decimals = 0;             // decimals shown for a number
     QString fontFamily;
     double fontPoints = 10;
     bool bold = false, italic = false, underline = false, strikeOut = false;
@@ -35,17 +30,36 @@ struct TRptItem
     std::optional<QColor> fill;
     QImage image;
     bool keepAspect = true;
+
+    QFont font() const;
+};
+
+// A laid-out report: pages of positioned items in millimetres from the sheet's top left corner. The
+// painter draws it on any device; the spreadsheet exports read its items as cells.
+struct TRptItem
+{
+    enum TKind { Text, Line, Picture };
+    enum TBandKind { Title, PageHeader, Data, Summary, PageFooter };
+
+    TKind kind = Text;
     // Where the item came from: the exports put the band instances of the report in rows.
     TBandKind band = Data;
     int bandInstance = 0; // running number of the band printed, over the whole report
+    int decimals = 0;     // decimals shown for a number
+    QRectF rect;          // mm; for a line, from topLeft to bottomRight
+    QString text;
+    std::optional<double> number;                         // the value when the text shows a plain number
+    std::shared_ptr<const TRptLook> look = DefaultLook(); // never null
 
-    QFont font() const;
+    // A look of its own, copied from the shared one, to change.
+    TRptLook &EditLook();
+    static const std::shared_ptr<const TRptLook> &DefaultLook();
 };
 
 struct TRptPreparedPage
 {
     QSizeF sizeMm;
-    std::vector<TRptItem> items;
+    std::vector<TRptItem, TRptBulkAllocator<TRptItem>> items;
 };
 
 struct TRptPrepared

@@ -89,19 +89,21 @@ QByteArray frame(const TRptItem &item, Tables &tables, const QByteArray &content
                      "\\posy" + QByteArray::number(tw(item.rect.top())) + "\\absw" +
                      QByteArray::number(std::max(tw(item.rect.width()), 1)) + "\\absh-" +
                      QByteArray::number(std::max(tw(item.rect.height()), 1)) + "\\nowrap";
-    const QByteArray border = "\\brdrs\\brdrw" + QByteArray::number(std::max(tw(item.frameWidth), 1)) +
-                              "\\brdrcf" + QByteArray::number(tables.color(item.frameColor));
-    if (item.frame & (1u << TRptText::ftLeft))
+    const QByteArray border = "\\brdrs\\brdrw" + QByteArray::number(std::max(tw(item.look->frameWidth), 1)) +
+                              "\\brdrcf" + QByteArray::number(tables.color(item.look->frameColor));
+    if (item.look->frame & (1u << TRptText::ftLeft))
         out += "\\brdrl" + border;
-    if (item.frame & (1u << TRptText::ftRight))
+    if (item.look->frame & (1u << TRptText::ftRight))
         out += "\\brdrr" + border;
-    if (item.frame & (1u << TRptText::ftTop))
+    if (item.look->frame & (1u << TRptText::ftTop))
         out += "\\brdrt" + border;
-    if (item.frame & (1u << TRptText::ftBottom))
+    if (item.look->frame & (1u << TRptText::ftBottom))
         out += "\\brdrb" + border;
-    if (item.fill)
-        out += "\\cbpat" + QByteArray::number(tables.color(*item.fill));
-    out += item.hAlign == TRptText::haRight ? "\\qr" : item.hAlign == TRptText::haCenter ? "\\qc" : "\\ql";
+    if (item.look->fill)
+        out += "\\cbpat" + QByteArray::number(tables.color(*item.look->fill));
+    out += item.look->hAlign == TRptText::haRight    ? "\\qr"
+           : item.look->hAlign == TRptText::haCenter ? "\\qc"
+                                                     : "\\ql";
     if (content.isEmpty() && !keepEmpty)
         return QByteArray();
     out += ' ' + content + "\\par}\n";
@@ -126,18 +128,19 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
         for (const TRptItem &item : page.items) {
             switch (item.kind) {
             case TRptItem::Text: {
-                QByteArray run = "\\f" + QByteArray::number(tables.font(item.fontFamily)) + "\\fs" +
-                                 QByteArray::number(static_cast<int>(std::lround(item.fontPoints * 2))) +
-                                 "\\cf" + QByteArray::number(tables.color(item.textColor));
-                if (item.bold)
+                QByteArray run =
+                    "\\f" + QByteArray::number(tables.font(item.look->fontFamily)) + "\\fs" +
+                    QByteArray::number(static_cast<int>(std::lround(item.look->fontPoints * 2))) + "\\cf" +
+                    QByteArray::number(tables.color(item.look->textColor));
+                if (item.look->bold)
                     run += "\\b";
-                if (item.italic)
+                if (item.look->italic)
                     run += "\\i";
-                if (item.underline)
+                if (item.look->underline)
                     run += "\\ul";
                 const QByteArray content =
                     item.text.isEmpty() ? QByteArray() : "{" + run + ' ' + escape(item.text) + '}';
-                body += frame(item, tables, content, item.frame != 0 || item.fill.has_value());
+                body += frame(item, tables, content, item.look->frame != 0 || item.look->fill.has_value());
                 break;
             }
             case TRptItem::Line: {
@@ -145,7 +148,7 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
                 TRptItem edge = item;
                 edge.rect = item.rect.normalized();
                 const bool vertical = edge.rect.width() < edge.rect.height();
-                edge.frame = 1u << (vertical ? TRptText::ftLeft : TRptText::ftTop);
+                edge.EditLook().frame = 1u << (vertical ? TRptText::ftLeft : TRptText::ftTop);
                 if (vertical)
                     edge.rect.setWidth(std::max(edge.rect.width(), 0.5));
                 else
@@ -157,10 +160,11 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
-                if (!item.image.save(&buffer, "PNG"))
+                if (!item.look->image.save(&buffer, "PNG"))
                     break;
-                const QByteArray pict = "{\\pict\\pngblip\\picw" + QByteArray::number(item.image.width()) +
-                                        "\\pich" + QByteArray::number(item.image.height()) + "\\picwgoal" +
+                const QByteArray pict = "{\\pict\\pngblip\\picw" +
+                                        QByteArray::number(item.look->image.width()) + "\\pich" +
+                                        QByteArray::number(item.look->image.height()) + "\\picwgoal" +
                                         QByteArray::number(tw(item.rect.width())) + "\\pichgoal" +
                                         QByteArray::number(tw(item.rect.height())) + ' ' + png.toHex() + '}';
                 body += frame(item, tables, pict, true);

@@ -47,7 +47,7 @@ TRptSheetGrid TRptSheetGrid::Build(const TRptPrepared &report)
                 continue;
             if (item.band == TRptItem::PageFooter && p < lastPage)
                 continue;
-            if (item.text.isEmpty() && item.frame == 0 && !item.fill)
+            if (item.text.isEmpty() && item.look->frame == 0 && !item.look->fill)
                 continue;
             if (item.rect.width() <= 0 || item.rect.height() <= 0)
                 continue;

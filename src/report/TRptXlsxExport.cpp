@@ -31,54 +31,54 @@ public:
     lxw_format *get(const TRptItem &item)
     {
         const QString key = QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|%10|%11|%12|%13")
-                                .arg(item.fontFamily)
-                                .arg(item.fontPoints)
-                                .arg(item.bold)
-                                .arg(item.italic)
-                                .arg(item.underline)
-                                .arg(item.strikeOut)
-                                .arg(item.textColor.rgb())
-                                .arg(item.hAlign * 10 + item.vAlign)
-                                .arg(item.wordWrap)
-                                .arg(item.frame)
-                                .arg(item.fill ? static_cast<qint64>(item.fill->rgb()) : -1)
+                                .arg(item.look->fontFamily)
+                                .arg(item.look->fontPoints)
+                                .arg(item.look->bold)
+                                .arg(item.look->italic)
+                                .arg(item.look->underline)
+                                .arg(item.look->strikeOut)
+                                .arg(item.look->textColor.rgb())
+                                .arg(item.look->hAlign * 10 + item.look->vAlign)
+                                .arg(item.look->wordWrap)
+                                .arg(item.look->frame)
+                                .arg(item.look->fill ? static_cast<qint64>(item.look->fill->rgb()) : -1)
                                 .arg(item.number ? item.decimals : -1)
-                                .arg(item.frameColor.rgb());
+                                .arg(item.look->frameColor.rgb());
         if (lxw_format *f = m_formats.value(key))
             return f;
         lxw_format *f = workbook_add_format(m_book);
-        format_set_font_name(f, item.fontFamily.toUtf8().constData());
-        format_set_font_size(f, item.fontPoints);
-        if (item.bold)
+        format_set_font_name(f, item.look->fontFamily.toUtf8().constData());
+        format_set_font_size(f, item.look->fontPoints);
+        if (item.look->bold)
             format_set_bold(f);
-        if (item.italic)
+        if (item.look->italic)
             format_set_italic(f);
-        if (item.underline)
+        if (item.look->underline)
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
-        if (item.strikeOut)
+        if (item.look->strikeOut)
             format_set_font_strikeout(f);
-        format_set_font_color(f, rgb(item.textColor));
-        format_set_align(f, item.hAlign == TRptText::haRight    ? LXW_ALIGN_RIGHT
-                            : item.hAlign == TRptText::haCenter ? LXW_ALIGN_CENTER
-                                                                : LXW_ALIGN_LEFT);
-        format_set_align(f, item.vAlign == TRptText::vaTop      ? LXW_ALIGN_VERTICAL_TOP
-                            : item.vAlign == TRptText::vaBottom ? LXW_ALIGN_VERTICAL_BOTTOM
-                                                                : LXW_ALIGN_VERTICAL_CENTER);
-        if (item.wordWrap || item.text.contains(QLatin1Char('\n')))
+        format_set_font_color(f, rgb(item.look->textColor));
+        format_set_align(f, item.look->hAlign == TRptText::haRight    ? LXW_ALIGN_RIGHT
+                            : item.look->hAlign == TRptText::haCenter ? LXW_ALIGN_CENTER
+                                                                      : LXW_ALIGN_LEFT);
+        format_set_align(f, item.look->vAlign == TRptText::vaTop      ? LXW_ALIGN_VERTICAL_TOP
+                            : item.look->vAlign == TRptText::vaBottom ? LXW_ALIGN_VERTICAL_BOTTOM
+                                                                      : LXW_ALIGN_VERTICAL_CENTER);
+        if (item.look->wordWrap || item.text.contains(QLatin1Char('\n')))
             format_set_text_wrap(f);
-        if (item.frame & (1u << TRptText::ftLeft))
+        if (item.look->frame & (1u << TRptText::ftLeft))
             format_set_left(f, LXW_BORDER_THIN);
-        if (item.frame & (1u << TRptText::ftRight))
+        if (item.look->frame & (1u << TRptText::ftRight))
             format_set_right(f, LXW_BORDER_THIN);
-        if (item.frame & (1u << TRptText::ftTop))
+        if (item.look->frame & (1u << TRptText::ftTop))
             format_set_top(f, LXW_BORDER_THIN);
-        if (item.frame & (1u << TRptText::ftBottom))
+        if (item.look->frame & (1u << TRptText::ftBottom))
             format_set_bottom(f, LXW_BORDER_THIN);
-        if (item.frame)
-            format_set_border_color(f, rgb(item.frameColor));
-        if (item.fill) {
+        if (item.look->frame)
+            format_set_border_color(f, rgb(item.look->frameColor));
+        if (item.look->fill) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, rgb(*item.fill));
+            format_set_bg_color(f, rgb(*item.look->fill));
         }
         if (item.number)
             format_set_num_format(f, numberFormat(item.decimals).toUtf8().constData());

@@ -51,6 +51,9 @@ void TArmFrameGraph::ApplySettings()
     m_window->SetButtonsEnabled(TWorkspace::HasRight(TWorkspace::kRightButtons));
     m_window->SetEditMode(TWorkspace::HasRight(TWorkspace::kRightEditWorkspace));
     m_window->SetColor(m_color);
+    // The shapes may have been changed in the workspace editor: steps recorded before would name
+    // shapes that are gone.
+    m_window->ClearHistory();
     m_window->Rebuild();
 }
 

@@ -11,7 +11,9 @@
 #include "TDuty.h"
 #include "TMainConfig.h"
 #include "TPlantViewCollection.h"
+#include "TOperator.h"
 #include "TSheduler.h"
+#include "TStaff.h"
 #include "TSummChain.h"
 #include "TSummView.h"
 #include "TVesPortCollection.h"
@@ -124,6 +126,13 @@ void buildPlant(TConvPlant &plant)
         duty->SetHours(s.hours);
         duty->SetTitle(QString::fromUtf8(s.title));
     }
+
+    // A service engineer who may also edit the schemes (right 4), for trying the scheme editor.
+    TOperator *engineer = plant.Staff()->add();
+    engineer->SetName(QStringLiteral("Наладчик"));
+    engineer->SetLogin(QStringLiteral("engineer"));
+    engineer->SetPassword(QStringLiteral("Sxema"));
+    engineer->SetRights(31);
 }
 
 void buildSettings(TMainConfig &config)

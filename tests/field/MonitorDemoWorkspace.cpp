@@ -113,6 +113,7 @@ void buildWorkspace(TArmTabCollection &tabs)
 {
     TArmTabItem *tab = tabs.add();
     tab->SetTitle(QStringLiteral("Схема"));
+    tab->SetImageIndex(2); // the belt of the main window's tab pictures
     auto *graph = static_cast<TArmFrameGraph *>(tab->Frames()->AddObjectItem(QStringLiteral("graph")));
     graph->SetAlign(5); // the whole page
     graph->SetColor(SrColors::rgb(234, 238, 242));
@@ -264,6 +265,7 @@ void buildWorkspace(TArmTabCollection &tabs)
     // The hour table of the shift on display: the production of every conveyor and of the output.
     TArmTabItem *hours = tabs.add();
     hours->SetTitle(QStringLiteral("Часовая таблица"));
+    hours->SetImageIndex(3); // the table
     hours->SetTabIndex(1);
     auto *grid = static_cast<TArmFrameGrid *>(hours->Frames()->AddObjectItem(QStringLiteral("grid")));
     grid->SetAlign(5);
