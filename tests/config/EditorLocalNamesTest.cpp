@@ -76,9 +76,11 @@ struct Met
 
 void collect(TSrObject *object, Met *met)
 {
-    QSet<QString> &names = met->props[object->className()];
+    // Looked up at each insert: the recursion below adds classes and so may move the hash's nodes.
+    const QString className = object->className();
+    met->props[className];
     for (const TPropInfo &prop : object->properties()) {
-        names.insert(prop.name);
+        met->props[className].insert(prop.name);
         for (const QString &m : prop.members)
             met->members.insert(m);
         if (prop.kind == TPropKind::Object && prop.getObject)
