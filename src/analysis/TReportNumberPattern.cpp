@@ -73,36 +73,8 @@ TReportNumberPattern::Section TReportNumberPattern::compile(const QString &secti
     s.intZeros = l.intZeros;
     s.fracZeros = l.fracZeros;
     s.fracDigits = l.fracDigits;
-    // Literals before the first digit placeholder stand in front of the number, all others behind it.
-    bool seenDigit = false;
-    QChar quote;
-    for (const QChar ch : section) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-            else
-                (seenDigit ? s.suffix : s.prefix) += ch;
-            continue;
-        }
-        switch (ch.unicode()) {
-        case '\'':
-        case '"':
-            quote = ch;
-            break;
-        case '0':
-        case '#':
-            seenDigit = true;
-            break;
-        case '.':
-        case ',':
-            if (!seenDigit && !s.hasDigits)
-                s.prefix += ch;
-            break;
-        default:
-            (seenDigit ? s.suffix : s.prefix) += ch;
-            break;
-        }
-    }
+    s.prefix = l.prefix;
+    s.suffix = l.suffix;
     return s;
 }
 

@@ -74,6 +74,36 @@ Layout analyse(const QString &section)
             break;
         }
     }
+    // Literals before the first digit placeholder go in front, all others behind the number.
+    bool seenDigit = false;
+    quote = QChar();
+    for (const QChar ch : section) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            else
+                (seenDigit ? l.suffix : l.prefix) += ch;
+            continue;
+        }
+        switch (ch.unicode()) {
+        case '\'':
+        case '"':
+            quote = ch;
+            break;
+        case '0':
+        case '#':
+            seenDigit = true;
+            break;
+        case '.':
+        case ',':
+            if (!seenDigit && !l.hasDigits)
+                l.prefix += ch;
+            break;
+        default:
+            (seenDigit ? l.suffix : l.prefix) += ch;
+            break;
+        }
+    }
     return l;
 }
 
@@ -157,38 +187,7 @@ QString render(const QString &section, double value, bool withSign)
         if (withSign && value < 0 && !isZero)
             number.prepend(QLatin1Char('-'));
     }
-    // Literals before the first digit placeholder go in front, all others behind the number.
-    QString prefix, suffix;
-    bool seenDigit = false;
-    QChar quote;
-    for (const QChar ch : section) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-            else
-                (seenDigit ? suffix : prefix) += ch;
-            continue;
-        }
-        switch (ch.unicode()) {
-        case '\'':
-        case '"':
-            quote = ch;
-            break;
-        case '0':
-        case '#':
-            seenDigit = true;
-            break;
-        case '.':
-        case ',':
-            if (!seenDigit && !l.hasDigits)
-                prefix += ch;
-            break;
-        default:
-            (seenDigit ? suffix : prefix) += ch;
-            break;
-        }
-    }
-    return prefix + number + suffix;
+    return l.prefix + number + l.suffix;
 }
 } // namespace
 

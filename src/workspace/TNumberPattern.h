@@ -22,6 +22,7 @@ struct Layout
     bool grouping = false;
     bool hasPoint = false;
     bool hasDigits = false;
+    QString prefix, suffix; // literals before the first digit placeholder, and all others
 };
 // The pattern's sections: split at ";" outside quotes.
 QStringList sections(const QString &pattern);
