@@ -44,23 +44,6 @@ QString mmText(double mm)
     return QString::number(mm, 'f', 2) + QStringLiteral("mm");
 }
 
-QString cellStyleKey(const TRptItem &item)
-{
-    return QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|%10|%11|%12")
-        .arg(item.look->fontFamily)
-        .arg(item.look->fontPoints)
-        .arg(item.look->bold)
-        .arg(item.look->italic)
-        .arg(item.look->underline)
-        .arg(item.look->strikeOut)
-        .arg(item.look->textColor.name())
-        .arg(item.look->hAlign * 10 + item.look->vAlign)
-        .arg(item.look->wordWrap)
-        .arg(item.look->frame)
-        .arg(item.look->fill ? item.look->fill->name() : QString())
-        .arg(item.number ? item.decimals : -1);
-}
-
 bool addBuffer(zip_t *zip, const char *name, const QByteArray &data, bool store)
 {
     // libzip takes the buffer when freep is set: hand it a copy it may free.
@@ -132,7 +115,7 @@ QByteArray content(const TRptSheetGrid &grid)
     QHash<QString, QString> styleOf;
     for (const TRptSheetCell &cell : grid.cells) {
         const TRptItem &item = *cell.item;
-        const QString key = cellStyleKey(item);
+        const QString key = TRptSheetGrid::StyleKey(item);
         if (styleOf.contains(key))
             continue;
         const QString name = QStringLiteral("ce%1").arg(styleOf.size());
@@ -215,7 +198,8 @@ QByteArray content(const TRptSheetGrid &grid)
             const TRptSheetCell &cell = *it->second;
             const TRptItem &item = *cell.item;
             w.writeStartElement(kTable, QStringLiteral("table-cell"));
-            w.writeAttribute(kTable, QStringLiteral("style-name"), styleOf.value(cellStyleKey(item)));
+            w.writeAttribute(kTable, QStringLiteral("style-name"),
+                             styleOf.value(TRptSheetGrid::StyleKey(item)));
             if (cell.colSpan > 1)
                 w.writeAttribute(kTable, QStringLiteral("number-columns-spanned"),
                                  QString::number(cell.colSpan));

@@ -105,3 +105,21 @@ TRptSheetGrid TRptSheetGrid::Build(const TRptPrepared &report)
     }
     return grid;
 }
+
+QString TRptSheetGrid::StyleKey(const TRptItem &item)
+{
+    return QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|%10|%11|%12|%13")
+        .arg(item.look->fontFamily)
+        .arg(item.look->fontPoints)
+        .arg(item.look->bold)
+        .arg(item.look->italic)
+        .arg(item.look->underline)
+        .arg(item.look->strikeOut)
+        .arg(item.look->textColor.rgb())
+        .arg(item.look->hAlign * 10 + item.look->vAlign)
+        .arg(item.look->wordWrap)
+        .arg(item.look->frame)
+        .arg(item.look->fill ? static_cast<qint64>(item.look->fill->rgb()) : -1)
+        .arg(item.number ? item.decimals : -1)
+        .arg(item.look->frameColor.rgb());
+}

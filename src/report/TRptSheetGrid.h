@@ -2,6 +2,8 @@
 
 #include "TRptPrepared.h"
 
+#include <QString>
+
 #include <vector>
 
 // A laid-out report seen as one spreadsheet: every band printed becomes rows, the text boxes cells,
@@ -20,4 +22,6 @@ struct TRptSheetGrid
     std::vector<TRptSheetCell> cells; // row by row, left to right
 
     static TRptSheetGrid Build(const TRptPrepared &report);
+    // Cells with the same key look the same in a spreadsheet: one cell style serves them all.
+    static QString StyleKey(const TRptItem &item);
 };

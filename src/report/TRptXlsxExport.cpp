@@ -30,20 +30,7 @@ public:
 
     lxw_format *get(const TRptItem &item)
     {
-        const QString key = QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|%10|%11|%12|%13")
-                                .arg(item.look->fontFamily)
-                                .arg(item.look->fontPoints)
-                                .arg(item.look->bold)
-                                .arg(item.look->italic)
-                                .arg(item.look->underline)
-                                .arg(item.look->strikeOut)
-                                .arg(item.look->textColor.rgb())
-                                .arg(item.look->hAlign * 10 + item.look->vAlign)
-                                .arg(item.look->wordWrap)
-                                .arg(item.look->frame)
-                                .arg(item.look->fill ? static_cast<qint64>(item.look->fill->rgb()) : -1)
-                                .arg(item.number ? item.decimals : -1)
-                                .arg(item.look->frameColor.rgb());
+        const QString key = TRptSheetGrid::StyleKey(item);
         if (lxw_format *f = m_formats.value(key))
             return f;
         lxw_format *f = workbook_add_format(m_book);
