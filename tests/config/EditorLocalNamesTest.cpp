@@ -1,6 +1,7 @@
 // The shipped name tables against the real configuration classes: whatever the service engineer can
 // reach in the editor (the main settings, the field, the plant) is shown under a Russian name, and no row
 // of the tables names a class or property that does not exist.
+#include "PopulateEveryClass.h"
 #include "TArmTabCollection.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
@@ -28,33 +29,6 @@ const QSet<QString> kHidden{QStringLiteral("TOperator.Checksum")};
 // Root names the windows pass to the editor.
 const QStringList kRootNames{QStringLiteral("MainConfig"), QStringLiteral("Field"), QStringLiteral("Plant"),
                              QStringLiteral("Tabs")};
-
-// Gives every collection one item of each class it can create (each label, and a label no class
-// claims), so that a walk from the roots meets every configuration class.
-void populate(TSrObject *object)
-{
-    for (const TPropInfo &prop : object->properties())
-        if (prop.kind == TPropKind::Object && prop.getObject)
-            if (TSrObject *sub = prop.getObject(*object))
-                populate(sub);
-    if (TSrCollection *typed = object->asTypedCollection()) {
-        if (typed->Count() == 0) {
-            QStringList labels;
-            typed->FillItemLabels(&labels);
-            for (const QString &label : labels)
-                typed->AddObjectItem(label);
-            typed->AddObjectItem(QStringLiteral("no-such-class"));
-        }
-        for (int i = 0; i < typed->Count(); ++i)
-            populate(typed->GetObjectItem(i));
-    }
-    if (TSrPlainCollection *plain = object->asPlainCollection()) {
-        if (plain->Count() == 0)
-            plain->addNew();
-        for (int i = 0; i < plain->Count(); ++i)
-            populate(plain->itemAt(i));
-    }
-}
 
 // What a walk met: the properties of every class, the labels of the typed collections and the members
 // of every enumeration, set and boolean.
@@ -127,11 +101,11 @@ protected:
     {
         ASSERT_TRUE(tables.loadResources());
         for (const Root &root : roots()) {
-            populate(root.object);
+            ConfigTest::PopulateEveryClass(root.object);
             collect(root.object, &met);
         }
         // The workspace's rows are checked node by node in WorkspaceLocalNamesTest.cpp.
-        populate(&tabs);
+        ConfigTest::PopulateEveryClass(&tabs);
         collect(&tabs, &met);
     }
 

@@ -2,6 +2,7 @@
 // create, with every published property, is shown under a Russian name with a hint, and its enumeration
 // members under Russian texts. The walk builds one item of every class label, so a class or property
 // added later without a line in the name tables fails here by name.
+#include "PopulateEveryClass.h"
 #include "TArmTabCollection.h"
 #include "TFrameSrConfig.h"
 #include "TLocalTables.h"
@@ -32,33 +33,6 @@ const char *const kWorkspaceClasses[] = {
     "TSrBrush",           "TSrFont",
 };
 
-// One item of every class label in every typed collection (and of a label no class claims, which gives
-// the collection's base class), one item in every plain collection.
-void populate(TSrObject *object)
-{
-    for (const TPropInfo &prop : object->properties())
-        if (prop.kind == TPropKind::Object && prop.getObject)
-            if (TSrObject *sub = prop.getObject(*object))
-                populate(sub);
-    if (TSrCollection *typed = object->asTypedCollection()) {
-        if (typed->Count() == 0) {
-            QStringList labels;
-            typed->FillItemLabels(&labels);
-            for (const QString &label : labels)
-                typed->AddObjectItem(label);
-            typed->AddObjectItem(QStringLiteral("no-such-class"));
-        }
-        for (int i = 0; i < typed->Count(); ++i)
-            populate(typed->GetObjectItem(i));
-    }
-    if (TSrPlainCollection *plain = object->asPlainCollection()) {
-        if (plain->Count() == 0)
-            plain->addNew();
-        for (int i = 0; i < plain->Count(); ++i)
-            populate(plain->itemAt(i));
-    }
-}
-
 class WorkspaceLocalNames : public ::testing::Test
 {
 protected:
@@ -67,7 +41,7 @@ protected:
         ASSERT_TRUE(m_tables.loadResources());
         // A tab with every kind of frame; the scheme with every kind of shape; the grid with a column.
         m_tabs.addNew();
-        populate(&m_tabs);
+        ConfigTest::PopulateEveryClass(&m_tabs);
     }
 
     // Checks a node of the editor's tree and everything below it; what is wrong goes into m_missing.
