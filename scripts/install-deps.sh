@@ -18,6 +18,7 @@ PACKAGES=(
   python3 python3-pymodbus python3-serial python3-serial-asyncio
   postgresql postgresql-client
   firebird3.0-server firebird3.0-utils
+  mariadb-server mariadb-client
 )
 
 missing=()
@@ -40,5 +41,5 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 # The distribution's own services are not used: tests start private instances on loopback.
 if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
-  $SUDO systemctl disable --now firebird3.0 postgresql >/dev/null 2>&1 || true
+  $SUDO systemctl disable --now firebird3.0 postgresql mariadb >/dev/null 2>&1 || true
 fi

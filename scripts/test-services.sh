@@ -5,13 +5,17 @@
 # Started here (each in its own temporary folder, on a free port, never the distribution's service):
 #   - a PostgreSQL cluster (initdb + pg_ctl; as root it runs as the user "postgres", which PostgreSQL
 #     insists on), with a login role that may create databases;
-#   - a Firebird 3 SuperServer with its own configuration, security database and lock folder.
+#   - a Firebird 3 SuperServer with its own configuration, security database and lock folder;
+#   - a MariaDB server (mariadb-install-db + mariadbd) with its own data folder and socket, running as
+#     the calling user (as root: --user=root), with a login role that may create databases.
 #
 # Exported for the tests (connection strings in the Name=Value;... form the database module parses):
 #   QUARVEL_TEST_PG      Server=127.0.0.1;Port=...;Database=quarvel_test;User ID=quarvel;Password=...
 #   QUARVEL_TEST_PG_CTL  a command taking "stop" or "start" (tests that take the server away and back)
 #   QUARVEL_TEST_FB      Server=127.0.0.1;Port=...;Database=<folder>/quarvel.fdb;User ID=SYSDBA;Password=...
 #   QUARVEL_TEST_FB_DIR  folder where tests may create further Firebird databases
+#   QUARVEL_TEST_MY      Server=127.0.0.1;Port=...;Database=quarvel_test;User ID=quarvel;Password=...
+#   QUARVEL_TEST_MY_CTL  a command taking "stop" or "start", as QUARVEL_TEST_PG_CTL
 # A server that fails to start leaves its variables unset; the tests then skip, or fail under CI=true.
 #
 # Usable by hand as well:  source scripts/test-services.sh; test_services_start; ...; test_services_stop
@@ -128,12 +132,76 @@ EOF
   return 1
 }
 
+_quarvel_my_start() {
+  local bin=/usr/sbin/mariadbd dir port pw me as=()
+  [ -x "$bin" ] && command -v mariadb-install-db >/dev/null && command -v mariadb >/dev/null &&
+    command -v mariadb-admin >/dev/null ||
+    { echo "test-services: MariaDB server or client not found" >&2; return 1; }
+  dir="$QUARVEL_SERVICES_DIR/my"
+  mkdir -p "$dir/tmp"
+  me="$(id -un)"
+  # mariadbd refuses to run as root unless told to; its files stay in our own folder either way.
+  [ "$(id -u)" -eq 0 ] && as=(--user=root)
+  port="$(_quarvel_free_port)"
+  pw="$(_quarvel_secret)"
+  # The calling user is the server's administrator over the socket (unix_socket authentication, no
+  # password); TCP needs the quarvel role's password, so the tests exercise a real login.
+  mariadb-install-db --no-defaults "${as[@]}" --datadir="$dir/data" --skip-test-db \
+    --auth-root-authentication-method=socket --auth-root-socket-user="$me" \
+    >"$dir/install.log" 2>&1 ||
+    { echo "test-services: mariadb-install-db failed, see $dir/install.log" >&2; return 1; }
+  # --no-defaults: nothing of /etc/mysql is read, so the distribution's service and its settings stay
+  # out of it. A throw-away server: durability settings off keep DDL and commits fast.
+  cat >"$dir/myctl.sh" <<EOF
+#!/bin/sh
+# stop | start the private test server
+admin() {
+  mariadb-admin --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -u "$me" "\$@"
+}
+case "\$1" in
+  stop)
+    [ -f "$dir/mysqld.pid" ] || exit 0
+    admin --shutdown-timeout=30 shutdown ;;
+  start)
+    setsid "$bin" --no-defaults ${as[*]} --datadir="$dir/data" --socket="$dir/mysqld.sock" \\
+      --pid-file="$dir/mysqld.pid" --tmpdir="$dir/tmp" --log-error="$dir/server.log" \\
+      --port=$port --bind-address=127.0.0.1 --skip-name-resolve --skip-log-bin \\
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \\
+      --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \\
+      </dev/null >/dev/null 2>&1 &
+    server=\$!
+    i=0
+    while [ \$i -lt 300 ]; do
+      admin --connect-timeout=2 ping >/dev/null 2>&1 && exit 0
+      kill -0 \$server 2>/dev/null || exit 1
+      sleep 0.1
+      i=\$((i + 1))
+    done
+    exit 1 ;;
+  *) echo "usage: \$0 stop|start" >&2; exit 2 ;;
+esac
+EOF
+  chmod 755 "$dir/myctl.sh"
+  "$dir/myctl.sh" start >"$dir/myctl.log" 2>&1 ||
+    { echo "test-services: MariaDB did not start, see $dir/server.log" >&2; return 1; }
+  # The role may create and drop the tests' scratch databases (quarvel_...), nothing else.
+  mariadb --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -u "$me" \
+    -e "CREATE USER quarvel@'127.0.0.1' IDENTIFIED BY '$pw';" \
+    -e "GRANT ALL PRIVILEGES ON \`quarvel\\_%\`.* TO quarvel@'127.0.0.1';" \
+    -e "CREATE DATABASE quarvel_test;" >>"$dir/myctl.log" 2>&1 ||
+    { echo "test-services: could not create the MariaDB test database, see $dir/myctl.log" >&2; return 1; }
+  export QUARVEL_TEST_MY="Server=127.0.0.1;Port=$port;Database=quarvel_test;User ID=quarvel;Password=$pw"
+  export QUARVEL_TEST_MY_CTL="$dir/myctl.sh"
+  echo "test-services: MariaDB on 127.0.0.1:$port"
+}
+
 test_services_start() {
   QUARVEL_SERVICES_DIR="$(mktemp -d "${TMPDIR:-/tmp}/quarvel-services.XXXXXX")"
   export QUARVEL_SERVICES_DIR
   chmod 755 "$QUARVEL_SERVICES_DIR"
   _quarvel_pg_start || unset QUARVEL_TEST_PG QUARVEL_TEST_PG_CTL
   _quarvel_fb_start || unset QUARVEL_TEST_FB QUARVEL_TEST_FB_DIR
+  _quarvel_my_start || unset QUARVEL_TEST_MY QUARVEL_TEST_MY_CTL
   return 0
 }
 
@@ -153,7 +221,12 @@ test_services_stop() {
     done
     kill -9 "$pid" 2>/dev/null || true
   fi
+  if [ -x "$dir/my/myctl.sh" ]; then
+    "$dir/my/myctl.sh" stop >/dev/null 2>&1 ||
+      { [ -f "$dir/my/mysqld.pid" ] && kill -9 "$(cat "$dir/my/mysqld.pid")" 2>/dev/null; } || true
+  fi
   rm -rf "$dir"
   unset QUARVEL_SERVICES_DIR QUARVEL_TEST_PG QUARVEL_TEST_PG_CTL QUARVEL_TEST_FB QUARVEL_TEST_FB_DIR
+  unset QUARVEL_TEST_MY QUARVEL_TEST_MY_CTL
   return 0
 }

@@ -373,11 +373,7 @@ TEST_P(ArmLoadShift, ReadFailureKeepsTheHoursOfTheShiftOnDisplay)
     EXPECT_FALSE(plant.ViewByVid(1)->Total.IsValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArmLoadShift,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
-                         [](const ::testing::TestParamInfo<Backend> &info) {
-                             return std::string(BackendName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, ArmLoadShift, EveryBackend(), BackendParamName);
 
 TEST_F(ArmModule, NoConnectionGivesTheShiftWithEmptyHours)
 {

@@ -98,9 +98,7 @@ TEST_P(ChartReaderTest, MissingCheckValueIsNotValid)
     EXPECT_FALSE(bars[0].valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ChartReaderTest,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
-                         [](const auto &info) { return std::string(BackendName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Backends, ChartReaderTest, EveryBackend(), BackendParamName);
 
 TEST(ChartReader, FailedQueryThrowsWithTheDriversText)
 {

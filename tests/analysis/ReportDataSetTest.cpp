@@ -185,6 +185,4 @@ TEST_P(ReportDataSets, VariablesAndRowsOfUnknownConveyors)
     EXPECT_FALSE(c.Variable("enterprise", &none));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, ReportDataSets,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
-                         [](const auto &info) { return std::string(BackendName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Db, ReportDataSets, EveryBackend(), BackendParamName);

@@ -149,9 +149,7 @@ TEST_P(ConvDbEditor, CorrectionIsStoredAuditedAndLeavesTheChecksumUnmatched)
     EXPECT_FALSE(form->TableConv->StoredRow(1).ChecksumMatches());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ConvDbEditor,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
-                         BackendParamName);
+INSTANTIATE_TEST_SUITE_P(Backends, ConvDbEditor, EveryBackend(), BackendParamName);
 
 // Rules that do not depend on the server.
 class ConvDbEditorRules : public ConvDbEditor

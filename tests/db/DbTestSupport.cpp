@@ -24,10 +24,28 @@ const char *envVar(Backend backend)
         return "QUARVEL_TEST_PG";
     case Backend::Firebird:
         return "QUARVEL_TEST_FB";
+    case Backend::MySQL:
+        return "QUARVEL_TEST_MY";
     case Backend::SQLite:
         break;
     }
     return nullptr;
+}
+
+// The Qt driver of a server whose databases are created and dropped by SQL on an administrative
+// connection (PostgreSQL, MySQL), the creation script and the tail of the drop statement.
+struct SqlServer
+{
+    const char *driver;
+    const char *script;
+    const char *dropSuffix;
+};
+
+const SqlServer *sqlServer(Backend backend)
+{
+    static const SqlServer pg{"QPSQL", "postgresql.sql", " WITH (FORCE)"};
+    static const SqlServer my{"QMYSQL", "mysql.sql", ""};
+    return backend == Backend::PostgreSQL ? &pg : backend == Backend::MySQL ? &my : nullptr;
 }
 
 QString uniqueSuffix()
@@ -96,8 +114,15 @@ const char *BackendName(Backend backend)
         return "PostgreSQL";
     case Backend::Firebird:
         return "Firebird";
+    case Backend::MySQL:
+        return "MySQL";
     }
     return "?";
+}
+
+std::string BackendParamName(const ::testing::TestParamInfo<Backend> &info)
+{
+    return BackendName(info.param);
 }
 
 QString UnavailableReason(Backend backend)
@@ -107,6 +132,20 @@ QString UnavailableReason(Backend backend)
         return QString();
     return QStringLiteral("%1 is not set: start the test servers (scripts/test-services.sh)")
         .arg(QLatin1String(var));
+}
+
+QString ServerControl(Backend backend)
+{
+    switch (backend) {
+    case Backend::PostgreSQL:
+        return qEnvironmentVariable("QUARVEL_TEST_PG_CTL");
+    case Backend::MySQL:
+        return qEnvironmentVariable("QUARVEL_TEST_MY_CTL");
+    case Backend::SQLite:
+    case Backend::Firebird:
+        break;
+    }
+    return QString();
 }
 
 bool InCi()
@@ -128,19 +167,22 @@ ScratchDatabase::ScratchDatabase(Backend backend, const QString &folder)
         TStatSchema::EnsureEmbeddedTables(db);
         break;
     }
-    case Backend::PostgreSQL: {
+    case Backend::PostgreSQL:
+    case Backend::MySQL: {
+        const SqlServer &server = *sqlServer(backend);
+        const QString driver = QLatin1String(server.driver);
         m_serverString = qEnvironmentVariable(envVar(backend));
         m_name = QStringLiteral("quarvel_t_") + suffix;
         const QString admin = QStringLiteral("scratch-admin-") + suffix;
         {
-            QSqlDatabase db = openServer(QStringLiteral("QPSQL"), m_serverString, QString(), admin);
+            QSqlDatabase db = openServer(driver, m_serverString, QString(), admin);
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("CREATE DATABASE ") + m_name))
                 fail(q.lastError().text());
         }
         QSqlDatabase::removeDatabase(admin);
-        openServer(QStringLiteral("QPSQL"), m_serverString, m_name, m_checkName);
-        applyScript(QStringLiteral("postgresql.sql"));
+        openServer(driver, m_serverString, m_name, m_checkName);
+        applyScript(QLatin1String(server.script));
         break;
     }
     case Backend::Firebird: {
@@ -165,12 +207,12 @@ ScratchDatabase::~ScratchDatabase()
         QSqlDatabase::database(m_checkName, false).close();
         QSqlDatabase::removeDatabase(m_checkName);
     }
-    if (m_backend == Backend::PostgreSQL) {
+    if (const SqlServer *server = sqlServer(m_backend)) {
         const QString admin = QStringLiteral("scratch-admin-") + uniqueSuffix();
         try {
-            QSqlDatabase db = openServer(QStringLiteral("QPSQL"), m_serverString, QString(), admin);
+            QSqlDatabase db = openServer(QLatin1String(server->driver), m_serverString, QString(), admin);
             QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name +
-                               QStringLiteral(" WITH (FORCE)"));
+                               QLatin1String(server->dropSuffix));
         } catch (const std::exception &) {
             // The server may be down (an outage test failed half-way); its folder goes with the services.
         }
@@ -199,6 +241,10 @@ std::unique_ptr<TDbParams> ScratchDatabase::params() const
         break;
     case Backend::Firebird:
         p.Provider = QStringLiteral("InterBase");
+        p.ConnectString = m_serverString + QStringLiteral(";Database=") + m_name;
+        break;
+    case Backend::MySQL:
+        p.Provider = QStringLiteral("MySQL");
         p.ConnectString = m_serverString + QStringLiteral(";Database=") + m_name;
         break;
     }

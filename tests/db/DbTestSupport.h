@@ -10,22 +10,33 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 class TFormConvField;
 
 namespace DbTest {
 
-enum class Backend { SQLite, PostgreSQL, Firebird };
+enum class Backend { SQLite, PostgreSQL, Firebird, MySQL };
+
+// Every backend, for the suites that run on all of them, and their test names.
+inline auto EveryBackend()
+{
+    return ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird, Backend::MySQL);
+}
+std::string BackendParamName(const ::testing::TestParamInfo<Backend> &info);
 
 const char *BackendName(Backend backend);
 // Why the backend cannot be used here (its server variable from scripts/test-services.sh is unset), or
 // the empty text.
 QString UnavailableReason(Backend backend);
+// The command that stops and starts the backend's private server (scripts/test-services.sh), or the
+// empty text where there is none.
+QString ServerControl(Backend backend);
 bool InCi();
 
 // A fresh database holding the statistics tables, for one test: an SQLite file, or a database created
-// on the private PostgreSQL or Firebird server and filled by the shipped db/schema script. Dropped at the
-// end. check() is a connection of its own for preparing rows and looking at the results.
+// on the private PostgreSQL, Firebird or MariaDB server and filled by the shipped db/schema script. Dropped
+// at the end. check() is a connection of its own for preparing rows and looking at the results.
 class ScratchDatabase
 {
 public:
@@ -49,7 +60,7 @@ public:
 
 private:
     Backend m_backend;
-    QString m_name;      // database name (PostgreSQL) or file path (SQLite, Firebird)
+    QString m_name;      // database name (PostgreSQL, MySQL) or file path (SQLite, Firebird)
     QString m_checkName; // QSqlDatabase connection name of check()
     QString m_serverString;
 };

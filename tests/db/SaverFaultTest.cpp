@@ -45,6 +45,14 @@ void refuseEveryRow(const ScratchDatabase &db)
                                    "NEW.CONV_ID = CAST('x' || NEW.CONV_ID AS INTEGER); END")
                         .arg(QLatin1String(t)));
         break;
+    case Backend::MySQL:
+        // Raised as "out of range value", a data error.
+        for (const char *t : {"HOURSTAT", "MINUTESTAT"})
+            db.exec(QStringLiteral("CREATE TRIGGER %1_NONE BEFORE INSERT ON %1 FOR EACH ROW "
+                                   "SIGNAL SQLSTATE '22003' SET MESSAGE_TEXT = 'no rows accepted', "
+                                   "MYSQL_ERRNO = 1264")
+                        .arg(QLatin1String(t)));
+        break;
     }
 }
 
@@ -159,9 +167,7 @@ TEST_P(SaverFaults, RecordsSetAsideEarlierAreStoredAtTheNextStart)
     EXPECT_EQ(Rejects(), QStringList{QStringLiteral("a line nobody can read")});
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SaverFaults,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
-                         BackendParamName);
+INSTANTIATE_TEST_SUITE_P(Backends, SaverFaults, EveryBackend(), BackendParamName);
 
 // A stall of the GUI thread as long as the time-out under test would show as a gap of at least that
 // long; the bound leaves room for a loaded machine.
@@ -214,6 +220,7 @@ TEST_P(LockFaults, ARowLockEndsByTheLockTimeoutWithTheRecordsQueued)
     EXPECT_TRUE(Rejects().isEmpty());
     // The server's own lock time-out; Firebird's statement cancelled from outside; SQLite's busy time-out.
     const char *said = GetParam() == Backend::PostgreSQL ? "lock timeout"
+                       : GetParam() == Backend::MySQL    ? "Lock wait timeout"
                        : GetParam() == Backend::Firebird ? "cancelled"
                                                          : "locked";
     EXPECT_TRUE(m_log->contains(QString::fromLatin1(said))) << m_log->lines().join('\n').toStdString();
@@ -298,10 +305,9 @@ TEST_P(ServerFaults, ClosingWithADeadHostTakesNoLongerThanTheFlushDeadline)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LockFaults,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
+INSTANTIATE_TEST_SUITE_P(Backends, LockFaults, EveryBackend(), BackendParamName);
+INSTANTIATE_TEST_SUITE_P(Server, ServerFaults, ::testing::Values(Backend::PostgreSQL, Backend::MySQL),
                          BackendParamName);
-INSTANTIATE_TEST_SUITE_P(Server, ServerFaults, ::testing::Values(Backend::PostgreSQL), BackendParamName);
 } // namespace
 
 namespace {

@@ -193,9 +193,4 @@ void SaverFixture::InsertMinute(const QDateTime &dt, int convId, double prod) co
         ADD_FAILURE() << q.lastError().text().toStdString();
 }
 
-std::string BackendParamName(const ::testing::TestParamInfo<Backend> &info)
-{
-    return BackendName(info.param);
-}
-
 } // namespace DbTest

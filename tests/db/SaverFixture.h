@@ -88,6 +88,4 @@ protected:
     RefreshCounter m_refresh;
 };
 
-std::string BackendParamName(const ::testing::TestParamInfo<Backend> &info);
-
 } // namespace DbTest

@@ -10,24 +10,28 @@
 using namespace DbTest;
 
 namespace {
-// Takes the private PostgreSQL server away in the middle of a back-fill and brings it back, with the
+// Takes the private server away in the middle of a back-fill and brings it back, with the
 // acquisition's 20 ms timer running on the GUI thread all the while. Runs alone (RUN_SERIAL): every
 // other test on that server would see the outage too.
-TEST(SaverOutage, PostgreSQLStoppedAndStartedAgainLosesNothingAndHoldsNothing)
+class SaverOutage : public ::testing::TestWithParam<Backend>
 {
-    DBTEST_REQUIRE(Backend::PostgreSQL);
-    const QString ctl = qEnvironmentVariable("QUARVEL_TEST_PG_CTL");
+};
+
+TEST_P(SaverOutage, ServerStoppedAndStartedAgainLosesNothingAndHoldsNothing)
+{
+    DBTEST_REQUIRE(GetParam());
+    const QString ctl = ServerControl(GetParam());
     if (ctl.isEmpty()) {
         if (InCi())
-            FAIL() << "QUARVEL_TEST_PG_CTL is not set";
-        GTEST_SKIP() << "QUARVEL_TEST_PG_CTL is not set";
+            FAIL() << "no control command for the " << BackendName(GetParam()) << " test server";
+        GTEST_SKIP() << "no control command for the " << BackendName(GetParam()) << " test server";
     }
     TStatQueues::Hours().clear();
     TStatQueues::Minutes().clear();
     TClock::setSource([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0)); });
     ConfigRoot root;
     LogCapture log;
-    ScratchDatabase scratch(Backend::PostgreSQL, root.path());
+    ScratchDatabase scratch(GetParam(), root.path());
     TDataModuleSaver saver;
     RefreshCounter refresh;
     saver.SetRefreshWindow(&refresh);
@@ -50,7 +54,7 @@ TEST(SaverOutage, PostgreSQLStoppedAndStartedAgainLosesNothingAndHoldsNothing)
                 QProcess::execute(ctl, {QStringLiteral("start")});
         }
     } startAgain{ctl};
-    // pg_ctl runs while the event loop goes on.
+    // The control command runs while the event loop goes on.
     auto control = [&](const char *verb) {
         QProcess p;
         p.start(ctl, {QString::fromLatin1(verb)});
@@ -107,4 +111,7 @@ TEST(SaverOutage, PostgreSQLStoppedAndStartedAgainLosesNothingAndHoldsNothing)
     TStatQueues::SetHourSink({});
     TStatQueues::SetMinuteSink({});
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SaverOutage, ::testing::Values(Backend::PostgreSQL, Backend::MySQL),
+                         BackendParamName);
 } // namespace

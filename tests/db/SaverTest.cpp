@@ -253,7 +253,5 @@ TEST_P(Saver, FinalFlushStoresWhatIsQueuedOrKeepsItInTheRejectsFile)
     EXPECT_TRUE(rejects[1].contains("\tMINUTESTAT\tCONV_ID=9\t"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Saver,
-                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Firebird),
-                         BackendParamName);
+INSTANTIATE_TEST_SUITE_P(Backends, Saver, EveryBackend(), BackendParamName);
 } // namespace
