@@ -44,7 +44,8 @@ namespace {
 // How long a refresh asked for by the saver waits for a connection attempt in progress.
 constexpr int kRefreshRetryMs = 1000;
 
-const char *const kQueryPlant = "select * from hourstat\n"
+// The table's name as the schema scripts create it: MySQL on Linux tells letter case apart in names.
+const char *const kQueryPlant = "select * from HOURSTAT\n"
                                 "where DT >= :DT1 and DT < :DT2";
 
 quint32 seconds(const QVariant &v)

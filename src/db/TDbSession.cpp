@@ -160,7 +160,8 @@ bool IsDataError(const QString &driver, const QSqlError &error)
         // SQLCODE: string truncation, conversion, not null, check, unique, foreign key, arithmetic.
         return codeIn(code, {-303, -413, -625, -297, -803, -530, -802});
     if (driver == QLatin1String("QMYSQL"))
-        return codeIn(code, {1048, 1062, 1264, 1265, 1292, 1366, 1406, 1451, 1452, 1690, 3819});
+        // A failed CHECK constraint is 3819 on MySQL, 4025 on MariaDB.
+        return codeIn(code, {1048, 1062, 1264, 1265, 1292, 1366, 1406, 1451, 1452, 1690, 3819, 4025});
     return false;
 }
 
