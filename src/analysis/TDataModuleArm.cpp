@@ -98,6 +98,14 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
     m_refreshRetry->setInterval(kRefreshRetryMs);
     connect(m_refreshRetry, &QTimer::timeout, this, &TDataModuleArm::RefreshRequested);
 
+    m_gridActions.SheduleSelect = ActionSheduleSelect;
+    m_gridActions.ShedulePrev = ActionShedulePrev;
+    m_gridActions.SheduleCurrent = ActionSheduleCurrent;
+    m_gridActions.SheduleDay = ActionSheduleDay;
+    m_gridActions.SheduleNext = ActionSheduleNext;
+    m_gridActions.PrintTable = [this](TColList *cols) { PrintTable(cols); };
+    TFrameGrid::SetActions(&m_gridActions);
+
     // The table report's template is read once, now.
     m_tableReport = std::make_unique<TTableReport>();
     const QString error =
@@ -110,6 +118,7 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
 
 TDataModuleArm::~TDataModuleArm()
 {
+    TFrameGrid::ClearActions(&m_gridActions);
     // Zoom and page setup of the preview are kept for the next run.
     if (m_formTablePreview)
         m_reportOptions->Save();
