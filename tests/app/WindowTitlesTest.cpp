@@ -3,6 +3,7 @@
 // from the X server with xdotool. It runs under xvfb-run on the xcb platform and skips elsewhere.
 #include "TFormAbout.h"
 #include "TFormConvDb.h"
+#include "TDataModuleField.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormQuarvel.h"
@@ -89,7 +90,8 @@ TEST_F(WindowTitles, TitleBarsShowTheCaptionsExactly)
 {
     TFormQuarvel main;
     EXPECT_EQ(shownTitle(&main).toStdString(), "КАРНЕЛ-2 АРМ оператора вер.2.5.11.0");
-    TFormConvField monitor;
+    TDataModuleField field;
+    TFormConvField monitor(field);
     EXPECT_EQ(shownTitle(&monitor).toStdString(), "КАРНЕЛ-2 Служба сбора данных");
     TMainConfig config;
     TFormConvDb editor(&config);
