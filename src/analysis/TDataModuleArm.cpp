@@ -19,8 +19,8 @@
 #include "TSheduler.h"
 #include "TSqlDialect.h"
 #include "TSrConfigPaths.h"
-#include "TStatSchema.h"
 #include "TStaff.h"
+#include "TStatSchema.h"
 #include "TSummView.h"
 #include "TTableReport.h"
 

@@ -2,6 +2,7 @@
 
 #include "AddLog.h"
 #include "CmdLineSwitch.h"
+#include "SrApplicationFont.h"
 #include "TArmTabCollection.h"
 #include "TChartSet.h"
 #include "TConvField.h"
@@ -29,7 +30,6 @@
 #include "TSheduler.h"
 #include "TSpaceSetup.h"
 #include "TSrConfigPaths.h"
-#include "SrApplicationFont.h"
 #include "TSrFont.h"
 #include "TStaff.h"
 #include "TTabImageList.h"

@@ -20,7 +20,8 @@ class TSheduler;
 // What the shift buttons and the print button of an hour table do belongs to the module that reads
 // and prints the shifts: it installs these while it lives (as the saver installs the statistics
 // queues' sinks). Without them the buttons do nothing.
-struct TFrameGridActions {
+struct TFrameGridActions
+{
     QAction *SheduleSelect = nullptr;
     QAction *ShedulePrev = nullptr;
     QAction *SheduleCurrent = nullptr;

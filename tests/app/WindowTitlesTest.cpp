@@ -1,9 +1,9 @@
 // Window titles as the X server holds them. On X11 Qt appends the application display name to every
 // title it gives the window system, which windowTitle() does not show; this test reads the titles back
 // from the X server with xdotool. It runs under xvfb-run on the xcb platform and skips elsewhere.
+#include "TDataModuleField.h"
 #include "TFormAbout.h"
 #include "TFormConvDb.h"
-#include "TDataModuleField.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormQuarvel.h"

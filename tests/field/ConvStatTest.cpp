@@ -3,9 +3,9 @@
 
 #include "TClock.h"
 #include "TConveyer.h"
+#include "TDataModuleField.h"
 #include "TDravel.h"
 #include "TFieldClock.h"
-#include "TDataModuleField.h"
 #include "TJournal.h"
 #include "TSrConfigPaths.h"
 #include "TStatQueues.h"
