@@ -97,6 +97,7 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
     m_gridActions.SheduleDay = ActionSheduleDay;
     m_gridActions.SheduleNext = ActionSheduleNext;
     m_gridActions.PrintTable = [this](TColList *cols) { PrintTable(cols); };
+    m_gridActions.AttachShortcuts = [this](QWidget *widget) { AttachShortcuts(widget); };
     TFrameGrid::SetActions(&m_gridActions);
 
     // The table report's template is read once, now.

@@ -236,7 +236,7 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
     PopupMenuView->addAction(PopupItemCopy);
     PopupMenuView->addAction(PopupItemCopyTable);
 
-    if (arm)
+    if (arm && arm->AttachShortcuts)
         arm->AttachShortcuts(this);
 }
 

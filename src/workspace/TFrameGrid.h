@@ -28,6 +28,8 @@ struct TFrameGridActions
     QAction *SheduleDay = nullptr;
     QAction *SheduleNext = nullptr;
     std::function<void(TColList *)> PrintTable;
+    // The shift actions' shortcuts, active while the keyboard focus is inside the table.
+    std::function<void(QWidget *)> AttachShortcuts;
 };
 
 // The hour table of a grid frame: one row per hour of the shift on display and a total row, one

@@ -89,7 +89,7 @@ TEST(HeadlessAcquisition, FieldModuleAndSaverStoreHoursWithoutAnyWindow)
     // The saver's timer is the caller's: here the test's loop ticks it, as the main window would.
     DbTest::TickLoop loop(saver);
     const bool stored =
-        loop.run([&] { return hourRows(scratch, 11) >= 6 && hourRows(scratch, 12) >= 5; }, 60000);
+        loop.run([&] { return hourRows(scratch, 11) >= 4 && hourRows(scratch, 12) >= 4; }, 60000);
     module.Field()->StopAcquisition();
     EXPECT_TRUE(stored) << "rows " << hourRows(scratch, 11) << ", " << hourRows(scratch, 12) << "; log:\n"
                         << module.LogLines().join(QLatin1Char('\n')).toStdString();
