@@ -94,6 +94,9 @@ TEST(HeadlessAcquisition, FieldModuleAndSaverStoreHoursWithoutAnyWindow)
     EXPECT_TRUE(stored) << "rows " << hourRows(scratch, 11) << ", " << hourRows(scratch, 12) << "; log:\n"
                         << module.LogLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(cycles, 0) << "the subscriber hears the end of each acquisition cycle";
+    // The batch's result comes back from the worker, and with it the refresh request.
+    EXPECT_TRUE(saver.WaitIdle(10000));
+    QCoreApplication::processEvents();
     EXPECT_GT(refresh.count, 0) << "the saver asks whoever shows the hours to read them again";
 
     saver.FinalFlush();
