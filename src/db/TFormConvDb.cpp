@@ -73,8 +73,7 @@ void RecordCorrection(const QString &who, const TConvDbTable::Row &before, const
         return;
     }
     const QString line =
-        TClock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char('\t') +
-        operatorName +
+        TClock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char('\t') + operatorName +
         QStringLiteral("\tCONV_ID=%1\tYMDH=%2\tDT=%3\tSUMM=%4->%5\tWORKED=%6->%7\tSTOPPED=%8->%9")
             .arg(after.convId)
             .arg(after.ymdh)

@@ -185,7 +185,8 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
     ASSERT_TRUE(pty.ok());
     const QString termsim = FieldTest::termsimPath();
     const QStringList onClock = clock.termsimArgs();
-    FieldTest::Peer stationA(termsim, QStringList{"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
+    FieldTest::Peer stationA(termsim,
+                             QStringList{"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
     FieldTest::Peer stationB(termsim, QStringList{"--tcp", "0", "--slaves", "1:dravel-usd"} + onClock);
     FieldTest::Peer rtuLine(termsim,
                             QStringList{"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);

@@ -109,7 +109,8 @@ QString Peer::output() const
 SharedClock::SharedClock(const QDateTime &start)
     : m_offsetSecs(std::make_shared<std::atomic<qint64>>(QDateTime::currentDateTime().secsTo(start)))
 {
-    TClock::setSource([offset = m_offsetSecs] { return QDateTime::currentDateTime().addSecs(offset->load()); });
+    TClock::setSource(
+        [offset = m_offsetSecs] { return QDateTime::currentDateTime().addSecs(offset->load()); });
     TFieldClock::Global().Reset();
 }
 

@@ -142,11 +142,12 @@ TEST_F(TermFamilies, SimulatorOverTcpAndPseudoTerminal)
     FieldTest::SharedClock clock(FieldTest::SharedClock::halfPastThisHour());
     FieldTest::PtyPair pty;
     ASSERT_TRUE(pty.ok()) << "socat is needed for the pseudo-terminal pair";
-    Simulator sim(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--rtu"), pty.b(),
-                              QStringLiteral("--slaves"),
-                              QStringLiteral("1:dravel-25,2:dravel-usd,3:dravel-25-damaged,4:dravel-usd-damaged"),
-                              QStringLiteral("--update-ms"), QStringLiteral("200")} +
-                  clock.termsimArgs());
+    Simulator sim(
+        QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--rtu"), pty.b(),
+                    QStringLiteral("--slaves"),
+                    QStringLiteral("1:dravel-25,2:dravel-usd,3:dravel-25-damaged,4:dravel-usd-damaged"),
+                    QStringLiteral("--update-ms"), QStringLiteral("200")} +
+        clock.termsimArgs());
     ASSERT_TRUE(sim.ok());
     writeField(sim.tcpPort(), pty.a());
 

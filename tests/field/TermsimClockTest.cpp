@@ -13,8 +13,8 @@ using FieldTest::Peer;
 TEST(TermsimClock, TerminalsStartOnTheGivenOffset)
 {
     // A leap day in the first hour of the day shift, and the first hour of a night shift years back.
-    for (const QDateTime &at : {QDateTime(QDate(2028, 2, 29), QTime(8, 40)),
-                                QDateTime(QDate(2001, 3, 1), QTime(20, 50))}) {
+    for (const QDateTime &at :
+         {QDateTime(QDate(2028, 2, 29), QTime(8, 40)), QDateTime(QDate(2001, 3, 1), QTime(20, 50))}) {
         SCOPED_TRACE(at.toString(Qt::ISODate).toStdString());
         const qint64 offset = QDateTime::currentDateTime().secsTo(at);
         Peer sim(FieldTest::termsimPath(),

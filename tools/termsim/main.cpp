@@ -14,8 +14,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
