@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  sqlite3 socat mbpoll xvfb xauth xdotool x11-utils
+  sqlite3 socat mbpoll xvfb xauth xdotool x11-utils faketime
   libxlsxwriter-dev libzip-dev libmodbus-dev
   poppler-utils libreoffice-calc-nogui lintian
   python3 python3-pymodbus python3-serial python3-serial-asyncio

@@ -1,6 +1,7 @@
 #include "TFormConvDb.h"
 
 #include "AddLog.h"
+#include "TClock.h"
 #include "TDMDB.h"
 #include "TDbError.h"
 #include "TMainConfig.h"
@@ -72,8 +73,7 @@ void RecordCorrection(const QString &who, const TConvDbTable::Row &before, const
         return;
     }
     const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char('\t') +
-        operatorName +
+        TClock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char('\t') + operatorName +
         QStringLiteral("\tCONV_ID=%1\tYMDH=%2\tDT=%3\tSUMM=%4->%5\tWORKED=%6->%7\tSTOPPED=%8->%9")
             .arg(after.convId)
             .arg(after.ymdh)
@@ -269,7 +269,7 @@ TFormConvDb::~TFormConvDb() = default;
 
 void TFormConvDb::FormCreate()
 {
-    DateTimePicker1->setDate(QDate::currentDate());
+    DateTimePicker1->setDate(TClock::now().date());
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -337,8 +337,8 @@ void TFormConvDb::UpdateNavigator()
 void TFormConvDb::ButtonDatePrevClick(int step)
 {
     const QDate date = DateTimePicker1->date().addDays(step);
-    // The editor never moves past today.
-    if (QDateTime(date, QTime(0, 0)) > QDateTime::currentDateTime())
+    // The editor never moves past today, as the workstation's clock has it.
+    if (QDateTime(date, QTime(0, 0)) > TClock::now())
         return;
     DateTimePicker1->setDate(date);
     ButtonRefreshClick();

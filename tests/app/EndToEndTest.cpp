@@ -18,7 +18,6 @@
 #include "TDataModuleReports.h"
 #include "TDataModuleSaver.h"
 #include "TDravel.h"
-#include "TFieldClock.h"
 #include "TFormAbout.h"
 #include "TFormBitMask.h"
 #include "TFormConvField.h"
@@ -48,18 +47,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 namespace {
-// The workstation's "now": the wall clock moved by an offset the test sets.
-std::atomic<qint64> g_offsetSecs{0};
-
-QDateTime workstationNow()
-{
-    return QDateTime::currentDateTime().addSecs(g_offsetSecs.load());
-}
-
 // What the saver has stored, read through a connection of the test's own.
 class StatFile
 {
@@ -185,25 +175,25 @@ protected:
 
 TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
 {
+    // Half past the present hour on one clock for the workstation and the terminals: half an hour
+    // without an hour change until the test moves the workstation on.
+    const QDateTime halfPast = FieldTest::SharedClock::halfPastThisHour();
+    FieldTest::SharedClock clock(halfPast);
+    const QDateTime hourStart(halfPast.date(), QTime(halfPast.time().hour(), 0));
+
     FieldTest::PtyPair pty;
     ASSERT_TRUE(pty.ok());
     const QString termsim = FieldTest::termsimPath();
-    FieldTest::Peer stationA(termsim, {"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"});
-    FieldTest::Peer stationB(termsim, {"--tcp", "0", "--slaves", "1:dravel-usd"});
-    FieldTest::Peer rtuLine(termsim, {"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd"});
+    const QStringList onClock = clock.termsimArgs();
+    FieldTest::Peer stationA(termsim,
+                             QStringList{"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
+    FieldTest::Peer stationB(termsim, QStringList{"--tcp", "0", "--slaves", "1:dravel-usd"} + onClock);
+    FieldTest::Peer rtuLine(termsim,
+                            QStringList{"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
     ASSERT_TRUE(stationA.ok() && stationB.ok() && rtuLine.ok())
         << stationA.output().toStdString() << stationB.output().toStdString()
         << rtuLine.output().toStdString();
     pointDemoAt(stationA.tcpPort(), stationB.tcpPort(), pty.a());
-
-    // Half past the present hour: the terminals, whose clocks the workstation sets, stay in the same
-    // hour as the workstation until the test moves it on.
-    const QDateTime real = QDateTime::currentDateTime();
-    const QDateTime halfPast(real.date(), QTime(real.time().hour(), 30));
-    g_offsetSecs = real.secsTo(halfPast);
-    TClock::setSource(workstationNow);
-    TFieldClock::Global().Reset();
-    const QDateTime hourStart(halfPast.date(), QTime(halfPast.time().hour(), 0));
 
     QDir::setCurrent(root.path());
     ResetConfigRootForTests();
@@ -286,7 +276,7 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
             10000));
         const QString thisHour = hourStart.toString(QStringLiteral("yyyy-MM-dd'T'hh")) + QLatin1Char('%');
         EXPECT_EQ(stat.conveyorsWith(QStringLiteral("HOURSTAT"), thisHour), 0);
-        g_offsetSecs = QDateTime::currentDateTime().secsTo(hourStart.addSecs(3600 + 5));
+        clock.moveTo(hourStart.addSecs(3600 + 5));
         EXPECT_TRUE(TestUtil::waitFor(
             [&] { return stat.conveyorsWith(QStringLiteral("HOURSTAT"), thisHour) == 5; }, 15000))
             << stat.conveyorsWith(QStringLiteral("HOURSTAT"), thisHour);

@@ -3,11 +3,9 @@
 // table of the shift on display shows them after the saver's UM_REFRESH, with no operator action.
 
 #include "FieldTestUtil.h"
-#include "TClock.h"
 #include "TColList.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
-#include "TFieldClock.h"
 #include "TFormConvField.h"
 #include "TFormQuarvel.h"
 #include "TFrameGrid.h"
@@ -28,17 +26,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 
 namespace {
-std::atomic<qint64> g_offsetSecs{0};
-
-QDateTime workstationNow()
-{
-    return QDateTime::currentDateTime().addSecs(g_offsetSecs.load());
-}
-
 // SUMM of the stored hour of a conveyor (DT is the hour's last second), or NaN.
 double storedSumm(const QString &file, int convId, const QDateTime &hour)
 {
@@ -86,12 +76,25 @@ TEST(HourTableEndToEnd, StoredHoursReachTheTableWithoutOperator)
         return QMessageBox::Cancel;
     });
 
+    // Half past an hour that is not the first of a demo shift (08:00 and 20:00), so that the hour
+    // before belongs to the shift on display; the terminals run on the same clock, so that the hour
+    // before is over in their journals too.
+    QDateTime halfPast = FieldTest::SharedClock::halfPastThisHour();
+    if (halfPast.time().hour() == 8 || halfPast.time().hour() == 20)
+        halfPast = halfPast.addSecs(3600);
+    FieldTest::SharedClock clock(halfPast);
+    const QDateTime pastHour(halfPast.date(), QTime(halfPast.time().hour(), 0));
+    const QDateTime previous = pastHour.addSecs(-3600);
+
     FieldTest::PtyPair pty;
     ASSERT_TRUE(pty.ok());
     const QString termsim = FieldTest::termsimPath();
-    FieldTest::Peer stationA(termsim, {"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"});
-    FieldTest::Peer stationB(termsim, {"--tcp", "0", "--slaves", "1:dravel-usd"});
-    FieldTest::Peer rtuLine(termsim, {"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd"});
+    const QStringList onClock = clock.termsimArgs();
+    FieldTest::Peer stationA(termsim,
+                             QStringList{"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
+    FieldTest::Peer stationB(termsim, QStringList{"--tcp", "0", "--slaves", "1:dravel-usd"} + onClock);
+    FieldTest::Peer rtuLine(termsim,
+                            QStringList{"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
     ASSERT_TRUE(stationA.ok() && stationB.ok() && rtuLine.ok());
     {
         const QString path = root.filePath(QStringLiteral("Project/field.xml"));
@@ -108,18 +111,6 @@ TEST(HourTableEndToEnd, StoredHoursReachTheTableWithoutOperator)
         xml.replace(attr("Device", "/tmp/quarvel-demo/ttyV0"), attr("Device", pty.a().toUtf8()));
         ASSERT_TRUE(TestUtil::writeFile(path, xml));
     }
-
-    // Half past an hour that is not the first of a demo shift (08:00 and 20:00), so that the hour
-    // before belongs to the shift on display.
-    const QDateTime real = QDateTime::currentDateTime();
-    QDateTime halfPast(real.date(), QTime(real.time().hour(), 30));
-    if (halfPast.time().hour() == 8 || halfPast.time().hour() == 20)
-        halfPast = halfPast.addSecs(3600);
-    g_offsetSecs = real.secsTo(halfPast);
-    TClock::setSource(workstationNow);
-    TFieldClock::Global().Reset();
-    const QDateTime pastHour(halfPast.date(), QTime(halfPast.time().hour(), 0));
-    const QDateTime previous = pastHour.addSecs(-3600);
 
     QDir::setCurrent(root.path());
     ResetConfigRootForTests();
@@ -175,7 +166,6 @@ TEST(HourTableEndToEnd, StoredHoursReachTheTableWithoutOperator)
         EXPECT_TRUE(ws.mainWindow->grab().save(QDir(folder).filePath(QStringLiteral("hour-table.png"))));
     }
     TMsgBox::setAnswerer({});
-    TClock::setSource(nullptr);
     QDir::setCurrent(saved);
     ResetConfigRootForTests();
 }

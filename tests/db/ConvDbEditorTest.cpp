@@ -1,6 +1,7 @@
 #include "SaverFixture.h"
 
 #include "TChartReader.h"
+#include "TClock.h"
 #include "TFormConvDb.h"
 #include "THourRow.h"
 #include "TMainConfig.h"
@@ -266,13 +267,15 @@ TEST_P(ConvDbEditorRules, ConveyorNumberDateStepsAndValues)
     form->ButtonDatePrevClick(1);
     EXPECT_EQ(form->DateTimePicker1->date(), kDay.addDays(1));
     EXPECT_EQ(form->TableConv->rowCount(), 0);
-    form->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+    // Today is the workstation's: a leap day, in its last second.
+    TClock::setSource([] { return QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59)); });
+    form->DateTimePicker1->setDate(QDate(2028, 2, 28));
     form->ButtonDateNext->click();
-    EXPECT_EQ(form->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(form->DateTimePicker1->date(), QDate(2028, 2, 29));
     form->ButtonDateNext->click();
-    EXPECT_EQ(form->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(form->DateTimePicker1->date(), QDate(2028, 2, 29));
     form->ButtonDatePrev->click();
-    EXPECT_EQ(form->DateTimePicker1->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(form->DateTimePicker1->date(), QDate(2028, 2, 28));
 
     // Values the columns cannot hold are refused before anything is written.
     form->DateTimePicker1->setDate(kDay);

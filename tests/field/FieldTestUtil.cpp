@@ -1,5 +1,7 @@
 #include "FieldTestUtil.h"
 
+#include "TClock.h"
+#include "TFieldClock.h"
 #include "TestUtil.h"
 #include "VesLog.h"
 
@@ -102,6 +104,41 @@ void Peer::kill()
 QString Peer::output() const
 {
     return QString::fromUtf8(m_process->readAllStandardError());
+}
+
+SharedClock::SharedClock(const QDateTime &start)
+    : m_offsetSecs(std::make_shared<std::atomic<qint64>>(QDateTime::currentDateTime().secsTo(start)))
+{
+    TClock::setSource(
+        [offset = m_offsetSecs] { return QDateTime::currentDateTime().addSecs(offset->load()); });
+    TFieldClock::Global().Reset();
+}
+
+SharedClock::~SharedClock()
+{
+    TClock::setSource(nullptr);
+    TFieldClock::Global().Reset();
+}
+
+QDateTime SharedClock::now() const
+{
+    return QDateTime::currentDateTime().addSecs(m_offsetSecs->load());
+}
+
+void SharedClock::moveTo(const QDateTime &t)
+{
+    m_offsetSecs->store(QDateTime::currentDateTime().secsTo(t));
+}
+
+QStringList SharedClock::termsimArgs() const
+{
+    return {QStringLiteral("--clock-offset"), QString::number(m_offsetSecs->load())};
+}
+
+QDateTime SharedClock::halfPastThisHour()
+{
+    const QDateTime real = QDateTime::currentDateTime();
+    return QDateTime(real.date(), QTime(real.time().hour(), 30));
 }
 
 QString termsimPath()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -46,6 +48,33 @@ private:
     std::unique_ptr<QProcess> m_process;
     QString m_readyLine;
     bool m_ok = false;
+};
+
+// One clock for a test's workstation and the simulators it talks to: the system clock moved by a whole
+// number of seconds. The workstation reads it through TClock while the object lives; a termsim started
+// with termsimArgs() runs its terminals' clocks on the same offset, so that both sides change hours
+// together, whatever the time of day or date the test runs at.
+class SharedClock
+{
+public:
+    // Reads start now, and runs on from there.
+    explicit SharedClock(const QDateTime &start);
+    ~SharedClock();
+    SharedClock(const SharedClock &) = delete;
+    SharedClock &operator=(const SharedClock &) = delete;
+
+    QDateTime now() const;
+    // Moves the workstation's clock; simulators already running keep theirs until the workstation sets
+    // them, as real terminals do.
+    void moveTo(const QDateTime &t);
+    // Arguments that put a termsim started now on this clock.
+    QStringList termsimArgs() const;
+
+    // Half past the hour in progress on the system clock: half an hour away from any hour change.
+    static QDateTime halfPastThisHour();
+
+private:
+    std::shared_ptr<std::atomic<qint64>> m_offsetSecs;
 };
 
 // termsim from the build tree.

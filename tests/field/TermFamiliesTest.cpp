@@ -137,12 +137,17 @@ protected:
 
 TEST_F(TermFamilies, SimulatorOverTcpAndPseudoTerminal)
 {
+    // Computer and terminals on one clock, half an hour from an hour change: the hour in progress and
+    // the journal's newest hour stay put while the test looks at them.
+    FieldTest::SharedClock clock(FieldTest::SharedClock::halfPastThisHour());
     FieldTest::PtyPair pty;
     ASSERT_TRUE(pty.ok()) << "socat is needed for the pseudo-terminal pair";
-    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--rtu"), pty.b(),
-                   QStringLiteral("--slaves"),
-                   QStringLiteral("1:dravel-25,2:dravel-usd,3:dravel-25-damaged,4:dravel-usd-damaged"),
-                   QStringLiteral("--update-ms"), QStringLiteral("200")});
+    Simulator sim(
+        QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--rtu"), pty.b(),
+                    QStringLiteral("--slaves"),
+                    QStringLiteral("1:dravel-25,2:dravel-usd,3:dravel-25-damaged,4:dravel-usd-damaged"),
+                    QStringLiteral("--update-ms"), QStringLiteral("200")} +
+        clock.termsimArgs());
     ASSERT_TRUE(sim.ok());
     writeField(sim.tcpPort(), pty.a());
 
@@ -166,7 +171,7 @@ TEST_F(TermFamilies, SimulatorOverTcpAndPseudoTerminal)
             return sim.linesStarting(QStringLiteral("clock ")).size() >= 4 && hoursOf(14).size() >= 4;
         },
         30000);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock.now();
     ASSERT_TRUE(done) << "live " << conv(0)->Live().IsValid() << conv(1)->Live().IsValid()
                       << conv(2)->Live().IsValid() << conv(3)->Live().IsValid() << ", clocks "
                       << sim.linesStarting(QStringLiteral("clock ")).join(QLatin1Char('|')).toStdString();

@@ -20,6 +20,12 @@ QString &lineKey()
     return key;
 }
 
+qint64 &clockOffsetMs()
+{
+    static qint64 offset = 0;
+    return offset;
+}
+
 // FNV-1a: a stable hash of the line and address, the same on every run and platform.
 quint32 fnv1a(const QByteArray &bytes)
 {
@@ -57,6 +63,11 @@ void SimDravelSlave::setLineKey(const QString &key)
     lineKey() = key;
 }
 
+void SimDravelSlave::setClockOffset(qint64 ms)
+{
+    clockOffsetMs() = ms;
+}
+
 SimDravelSlave::Profile SimDravelSlave::profileFor(const QString &line, int address)
 {
     Profile p;
@@ -73,7 +84,7 @@ SimDravelSlave::Profile SimDravelSlave::profileFor(const QString &line, int addr
 
 SimDravelSlave::SimDravelSlave(int address, const Options &options)
     : SimSlave(address), m_options(options), m_profile(profileFor(lineKey(), address)),
-      m_counter(options.startCounterKg)
+      m_offsetMs(clockOffsetMs()), m_counter(options.startCounterKg)
 {
     // A terminal of the plain kinds has its own totaliser reading; the kinds that test a particular
     // counter keep theirs.

@@ -47,6 +47,9 @@ public:
     // before the terminals on it are created (the TCP port or serial device as given on the command
     // line, told apart by the station's number where two stations would share a name).
     static void setLineKey(const QString &key);
+    // Where the terminals' clocks stand at start, as an offset from the system clock: a test that moves
+    // the workstation's clock gives the simulator the same offset, so that both sides see one time.
+    static void setClockOffset(qint64 ms);
     struct Profile
     {
         double nominal = 230; // t/h
@@ -96,7 +99,7 @@ private:
 
     Options m_options;
     Profile m_profile;
-    qint64 m_offsetMs = 0;
+    qint64 m_offsetMs = 0; // terminal clock minus system clock
     double m_phase = 0;
     double m_counter = 0; // kg, not yet wrapped
     double m_hourStartCounter = 0;

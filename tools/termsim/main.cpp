@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -111,7 +112,13 @@ int main(int argc, char **argv)
         QStringLiteral("name"));
     parser.addOptions(
         {tcpOpt, hostOpt, rtuOpt, baudOpt, slavesOpt, lateOpt, updateOpt, staticOpt, noControlOpt});
+    const QCommandLineOption clockOpt(
+        QStringLiteral("clock-offset"),
+        QStringLiteral("Seconds the terminals' clocks stand ahead of the system clock at start (negative: "
+                       "behind), e.g. the offset of a workstation whose clock a test has moved."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
     parser.addOption(lineOpt);
+    parser.addOption(clockOpt);
     parser.process(app);
 
     // Every --tcp is a station of its own; --slaves, --late and --line go with the stations in the order
@@ -141,6 +148,15 @@ int main(int argc, char **argv)
             key += QStringLiteral(" station %1").arg(i + 1);
         lineKeys << key;
     }
+
+    bool clockOk = false;
+    const qint64 clockOffset = parser.value(clockOpt).toLongLong(&clockOk);
+    // More than a century either way is a mistake, not a clock.
+    if (!clockOk || std::abs(clockOffset) > 100LL * 366 * 86400) {
+        std::fprintf(stderr, "termsim: bad clock offset %s\n", qPrintable(parser.value(clockOpt)));
+        return 2;
+    }
+    SimDravelSlave::setClockOffset(clockOffset * 1000);
 
     registerDravel25Slaves();
     registerDravelUsdSlaves();
