@@ -47,11 +47,12 @@ int MbTcpPort::Exchange()
         --m_remaining;
         return vrPending;
     }
-    // The answer has ended: it counts only when the awaited frame is all that came.
+    // The answer has ended: it counts only when the awaited frame is all that came, or when what
+    // follows it are whole answers of other requests (late answers that crossed it on the line).
     m_length = 0;
     int dropped = 0;
     const int frame = awaitedFrame(&dropped);
-    if (frame > 0 && frame == m_rxLength)
+    if (frame > 0 && (frame == m_rxLength || onlyOtherFramesFollow(frame)))
         deliver(frame);
     m_rxLength = 0;
     m_waiting = false;
@@ -124,6 +125,23 @@ int MbTcpPort::awaitedFrame(int *dropped)
         *dropped += frame;
     }
     return 0;
+}
+
+bool MbTcpPort::onlyOtherFramesFollow(int frame) const
+{
+    int at = frame;
+    while (m_rxLength - at >= HeaderBytes) {
+        const int length = (m_rx[at + 4] << 8) | m_rx[at + 5];
+        if (length < 1 || length > BufferSize - HeaderBytes)
+            return false;
+        const int next = at + HeaderBytes + length;
+        if (next > m_rxLength)
+            return false;
+        if (((m_rx[at] << 8) | m_rx[at + 1]) == m_transaction)
+            return false;
+        at = next;
+    }
+    return at == m_rxLength;
 }
 
 void MbTcpPort::deliver(int frame)

@@ -39,6 +39,7 @@ public:
 private:
     int take();
     int awaitedFrame(int *dropped);
+    bool onlyOtherFramesFollow(int frame) const;
     void deliver(int frame);
 
     int m_answerTimeout = 20;
