@@ -114,7 +114,8 @@ public:
     bool said(const char *word)
     {
         m_out += m_process.readAllStandardOutput();
-        return m_out.contains(QByteArray("\n") + word + '\n') || m_out.startsWith(QByteArray(word) + '\n');
+        const QByteArray line = QByteArray(word) + '\n';
+        return m_out.contains(QByteArray('\n' + line)) || m_out.startsWith(line);
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     void kill() { ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL); }
@@ -254,9 +255,10 @@ TEST_P(FaultTable, KilledTenTimesWhileWritingLosesAndDoublesNothing)
           f);
     std::printf("      %d kills at an hour change, %lld ms in all\n", killedAtHourChange,
                 static_cast<long long>(took.elapsed()));
-    if (GetParam() == Backend::SQLite)
+    if (GetParam() == Backend::SQLite) {
         EXPECT_EQ(m_scratch->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                   QStringLiteral("ok"));
+    }
     EXPECT_EQ(f.stored, f.expected);
     EXPECT_EQ(f.doubled, 0);
     EXPECT_EQ(f.wrong, 0);
