@@ -4,26 +4,61 @@
 set(_pch_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_pch_qt Qt6::Core Qt6::Gui Qt6::Widgets quarvel_warnings)
 
+# The headers are named in angle brackets through an include folder, never by absolute path, so that
+# the compiled header of one clone or work tree is the same file as another's and ccache serves it
+# (and then every unit compiled against it) to both.
 add_library(quarvel_pch_lib STATIC ${_pch_dir}/QuarvelPch.cpp)
 target_link_libraries(quarvel_pch_lib PRIVATE ${_pch_qt})
-target_precompile_headers(quarvel_pch_lib PRIVATE ${_pch_dir}/QuarvelPch.h)
+target_include_directories(quarvel_pch_lib PRIVATE ${_pch_dir})
+target_precompile_headers(quarvel_pch_lib PRIVATE <QuarvelPch.h>)
 
 add_executable(quarvel_pch_exe ${_pch_dir}/QuarvelPchMain.cpp)
 target_link_libraries(quarvel_pch_exe PRIVATE ${_pch_qt})
-target_precompile_headers(quarvel_pch_exe PRIVATE ${_pch_dir}/QuarvelPch.h)
+target_include_directories(quarvel_pch_exe PRIVATE ${_pch_dir})
+target_precompile_headers(quarvel_pch_exe PRIVATE <QuarvelPch.h>)
 
 if(TARGET quarvel_testmain)
   add_executable(quarvel_pch_test ${_pch_dir}/QuarvelPchMain.cpp)
   find_package(GTest REQUIRED)
   # GoogleTest without QtTest: QtTest defines a build-folder macro that differs in every test folder.
   target_link_libraries(quarvel_pch_test PRIVATE GTest::gtest GTest::gmock ${_pch_qt})
-  target_precompile_headers(quarvel_pch_test PRIVATE ${_pch_dir}/QuarvelPchTest.h)
+  target_include_directories(quarvel_pch_test PRIVATE ${_pch_dir})
+  target_precompile_headers(quarvel_pch_test PRIVATE <QuarvelPchTest.h>)
 endif()
 foreach(_owner quarvel_pch_lib quarvel_pch_exe quarvel_pch_test)
   if(TARGET ${_owner})
     set_target_properties(${_owner} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
   endif()
 endforeach()
+
+# Whether a target reaches Qt6::Widgets through its links, directly or through a library of ours.
+function(_quarvel_reaches_widgets _target _out)
+  get_property(_known GLOBAL PROPERTY _quarvel_widgets_${_target} SET)
+  if(_known)
+    get_property(_result GLOBAL PROPERTY _quarvel_widgets_${_target})
+    set(${_out} ${_result} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY _quarvel_widgets_${_target} FALSE)
+  set(_result FALSE)
+  get_target_property(_libs ${_target} LINK_LIBRARIES)
+  get_target_property(_interface ${_target} INTERFACE_LINK_LIBRARIES)
+  foreach(_lib IN LISTS _libs _interface)
+    if(_lib STREQUAL "Qt6::Widgets")
+      set(_result TRUE)
+    elseif(_lib MATCHES "^quarvel_[a-z_]+$" AND TARGET ${_lib})
+      _quarvel_reaches_widgets(${_lib} _sub)
+      if(_sub)
+        set(_result TRUE)
+      endif()
+    endif()
+    if(_result)
+      break()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY _quarvel_widgets_${_target} ${_result})
+  set(${_out} ${_result} PARENT_SCOPE)
+endfunction()
 
 # Every C++ target of the listed folders takes the header of its kind.
 function(_quarvel_pch_dir dir)
@@ -34,11 +69,10 @@ function(_quarvel_pch_dir dir)
     endif()
     get_target_property(_type ${_t} TYPE)
     # Only targets built on the widgets: a compiled header is refused by units that lack one of the
-    # Qt modules it was made with (the simulator and the small tools use Qt Core alone).
-    get_target_property(_libs ${_t} LINK_LIBRARIES)
-    list(FILTER _libs INCLUDE REGEX "^(Qt6::Widgets|quarvel_[a-z_]+)$")
-    list(REMOVE_ITEM _libs quarvel_warnings)
-    if(NOT _libs)
+    # Qt modules it was made with (the simulator and the small tools use Qt Core alone; configuration,
+    # the field and the plant are built without the widgets).
+    _quarvel_reaches_widgets(${_t} _widgets)
+    if(NOT _widgets)
       continue()
     endif()
     if(_type STREQUAL "STATIC_LIBRARY" OR _type STREQUAL "OBJECT_LIBRARY")
