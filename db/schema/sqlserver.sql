@@ -12,7 +12,9 @@ CREATE TABLE HOURSTAT (
   STOPPED  SMALLINT,                -- seconds of standstill, 0..3600
   CHECKSUM INT                      -- keyed CRC-32, the unsigned value's 32-bit pattern
 );
-CREATE INDEX HOURSTAT_KEY ON HOURSTAT (YMDH, CONV_ID);
+-- One row per conveyor and hour: a write repeated after an unacknowledged COMMIT finds the row
+-- its first attempt stored instead of adding a second one.
+CREATE UNIQUE INDEX HOURSTAT_UKEY ON HOURSTAT (YMDH, CONV_ID);
 CREATE INDEX HOURSTAT_DT ON HOURSTAT (DT);
 
 CREATE TABLE MINUTESTAT (

@@ -188,8 +188,8 @@ void TDMDB::Execute(bool interactive, Action onFailure, Action action)
     m_idleCount = IdleTimeoutTicks;
     if (m_connecting) {
         if (interactive)
-            TMsgBox::show(nullptr, QStringLiteral("Идет процесс подключения!"), QStringLiteral("Ожидайте"),
-                          QMessageBox::Ok, QMessageBox::Warning);
+            TFormDbConnect::ShowFailure(QStringLiteral("Идет процесс подключения!"),
+                                        QStringLiteral("Ожидайте"), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     m_interactive = interactive;
@@ -197,10 +197,9 @@ void TDMDB::Execute(bool interactive, Action onFailure, Action action)
         if (RunGuarded(action, nullptr))
             return;
         if (interactive) {
-            const auto answer =
-                TMsgBox::show(nullptr, QStringLiteral("Ошибка обращения к базе данных"),
-                              QStringLiteral("Ошибка выполнения"), QMessageBox::Retry | QMessageBox::Cancel,
-                              QMessageBox::Critical);
+            const auto answer = TFormDbConnect::ShowFailure(
+                QStringLiteral("Ошибка обращения к базе данных"), QStringLiteral("Ошибка выполнения"),
+                QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical);
             if (answer != QMessageBox::Retry)
                 return;
         }
@@ -427,8 +426,8 @@ void TDMDB::ConnectDone()
         dlg->hide();
     Finish(false, wasInteractive);
     if (wasInteractive)
-        TMsgBox::show(nullptr, text, QStringLiteral("Ошибка подключения"), QMessageBox::Ok,
-                      QMessageBox::Critical);
+        TFormDbConnect::ShowFailure(text, QStringLiteral("Ошибка подключения"), QMessageBox::Ok,
+                                    QMessageBox::Critical);
     m_interactive = false;
 }
 
@@ -447,9 +446,9 @@ void TDMDB::Finish(bool success, bool wasInteractive)
     // once more would only repeat this forever, so it ends here: the operator may ask for another
     // try; a background caller hears of it through its failure handler.
     if (wasInteractive) {
-        const auto answer = TMsgBox::show(nullptr, QStringLiteral("Ошибка обращения к базе данных"),
-                                          QStringLiteral("Ошибка выполнения"),
-                                          QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical);
+        const auto answer = TFormDbConnect::ShowFailure(
+            QStringLiteral("Ошибка обращения к базе данных"), QStringLiteral("Ошибка выполнения"),
+            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical);
         if (answer == QMessageBox::Retry && !m_connecting) {
             m_interactive = true;
             m_pendingAction = std::move(action);

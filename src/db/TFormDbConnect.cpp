@@ -1,9 +1,12 @@
 #include "TFormDbConnect.h"
 
+#include "TMsgBox.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -63,4 +66,14 @@ void TFormDbConnect::reject()
 void TFormDbConnect::FormShow()
 {
     CancelRequested = false;
+}
+
+QMessageBox::StandardButton TFormDbConnect::ShowFailure(const QString &text, const QString &caption,
+                                                        QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::Icon icon)
+{
+    if (s_boxOpen)
+        return QMessageBox::Cancel;
+    QScopedValueRollback<bool> open(s_boxOpen, true);
+    return TMsgBox::show(nullptr, text, caption, buttons, icon);
 }

@@ -3,6 +3,7 @@
 #include "TProcessModule.h"
 
 #include <QDialog>
+#include <QMessageBox>
 
 class QLabel;
 class QPushButton;
@@ -21,6 +22,13 @@ public:
 
     // Shows the text without blocking and lets the dialog paint itself.
     void ShowProgress(const QString &text);
+    // A message box of the connection path, at most one at a time: while one waits for its operator,
+    // the workstation goes on retrying (the hour table reads again on every stored batch and shift
+    // change), and an unattended one must not pile up boxes. A failure meanwhile is only logged; the
+    // answer is then Cancel.
+    static QMessageBox::StandardButton ShowFailure(const QString &text, const QString &caption,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::Icon icon);
     void ButtonCancelClick();
 
 protected:
@@ -29,4 +37,6 @@ protected:
 
 private:
     void FormShow();
+
+    static inline bool s_boxOpen = false;
 };

@@ -1,5 +1,6 @@
 #include "TSaverWorker.h"
 
+#include "TConvDbTable.h"
 #include "TDbError.h"
 #include "TDbSession.h"
 #include "THourRow.h"
@@ -59,12 +60,51 @@ quint64 minuteKey(qint64 minute, int convId)
     return (static_cast<quint64>(minute) << 20) ^ static_cast<quint32>(convId);
 }
 
+// What HOURSTAT holds for one key, as far as this attempt has read or written it.
+struct StoredHour
+{
+    int rows = 0;
+    // A row whose check value does not match its figures: corrected by hand, never written over.
+    bool altered = false;
+    // The figures of the (one) row, bound back as the update's guard.
+    QVariant summ, worked, stopped, checksum;
+};
+
+// Adds the row at the query's current position (SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM from
+// column `at`) to what is known of its key; `hour` gives the date the check value covers.
+void noteStoredRow(StoredHour &st, const QSqlQuery &q, int at, const THourStat &hour)
+{
+    TConvDbTable::Row row;
+    row.dt = QDateTime(THourRow::Date(hour), THourRow::Time(hour));
+    bool complete = true;
+    for (int k = 0; k < 5; ++k)
+        complete = complete && !q.value(at + k).isNull();
+    row.summ = q.value(at).toDouble();
+    row.fcounter = q.value(at + 1).toLongLong();
+    row.worked = q.value(at + 2).toInt();
+    row.stopped = q.value(at + 3).toInt();
+    row.checksum = q.value(at + 4).toLongLong();
+    if (!complete || !row.ChecksumMatches()) {
+        if (!st.altered) {
+            st.summ = q.value(at);
+            st.altered = true;
+        }
+    } else if (!st.altered) {
+        st.summ = q.value(at);
+        st.worked = q.value(at + 2);
+        st.stopped = q.value(at + 3);
+        st.checksum = q.value(at + 4);
+    }
+    ++st.rows;
+}
+
 // The per-record parts of a batch writer: Begin runs at the start of every attempt inside its
-// transaction, Write stores record i and sets *inRecord while the record's own statement runs.
+// transaction, Write stores record i (false: it was left out on purpose) and sets *inRecord while the
+// record's own statement runs.
 struct Writer
 {
     std::function<void()> begin;
-    std::function<void(std::size_t i, bool *inRecord)> write;
+    std::function<bool(std::size_t i, bool *inRecord)> write;
     std::function<bool(std::size_t i, const QString &reason)> setAside; // into the rejects file
     // Records that were set aside before and came back from the rejects file: failing again as
     // before, they go back there without waiting for other records to show the table works.
@@ -143,8 +183,8 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
                 continue;
             bool inRecord = false;
             try {
-                w.write(i, &inRecord);
-                ++r.stored;
+                if (w.write(i, &inRecord))
+                    ++r.stored;
                 proved = proved || excludedCount > 0;
                 r.consumed = i + 1;
             } catch (const TDbError &e) {
@@ -176,6 +216,7 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
             throw TDbError(c.lastError());
         std::size_t i = 0;
         int written = 0;
+        int storedCount = 0;
         bool inRecord = false;
         try {
             w.begin();
@@ -184,9 +225,10 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
                     break;
                 if (excluded[i])
                     continue;
-                w.write(i, &inRecord);
+                const bool stored = w.write(i, &inRecord);
                 inRecord = false;
                 ++written;
+                storedCount += stored ? 1 : 0;
             }
         } catch (const TDbError &e) {
             c.rollback();
@@ -207,7 +249,7 @@ BatchResult writeBatch(QSqlDatabase &c, const QString &driver, std::size_t count
         }
         BatchResult r;
         r.consumed = i;
-        r.stored = written;
+        r.stored = storedCount;
         for (std::size_t k = 0; k < i; ++k)
             if (excluded[k] && !w.setAside(k, reasons.value(k))) {
                 // Stored rows behind it are written again later, which leaves them as they are.
@@ -328,6 +370,7 @@ bool TSaverWorker::ConnectOnce(const TSaverJob &job, QString *error)
         TDbSession::ApplySessionLimits(db, p.limits, p.sqlServer);
         if (p.driver == QLatin1String("QSQLITE"))
             TStatSchema::EnsureEmbeddedTables(db);
+        ProbeHourKey(db);
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
         db.close();
@@ -340,6 +383,23 @@ bool TSaverWorker::ConnectOnce(const TSaverJob &job, QString *error)
         m_watchdog = std::make_unique<TStatementWatchdog>();
     m_watchdog->Attach(db, p.limits.lockSeconds > 0 ? p.limits.lockSeconds : p.limits.statementSeconds);
     return true;
+}
+
+void TSaverWorker::ProbeHourKey(QSqlDatabase &db)
+{
+    m_hourKey = false;
+    const QString driver = db.driverName();
+    if (driver != QLatin1String("QPSQL") && driver != QLatin1String("QSQLITE"))
+        return;
+    QSqlQuery probe(db);
+    m_hourKey = probe.exec(QString::fromLatin1(TStatSchema::HourKeyProbe));
+    if (!m_hourKey && !m_keyMissingLogged &&
+        TStatSchema::KeyMissing(driver, probe.lastError().nativeErrorCode(), probe.lastError().text())) {
+        m_keyMissingLogged = true;
+        Q_EMIT Log(
+            QStringLiteral("У таблицы HOURSTAT нет уникального ключа (YMDH, CONV_ID): после сбоя "
+                           "подтверждения записи час может сохраниться дважды, см. db/schema/README.md"));
+    }
 }
 
 bool TSaverWorker::EnsureConnected(const TSaverJob &job)
@@ -417,67 +477,120 @@ void TSaverWorker::WriteHours(const TSaverJob &job, TSaverOutcome &out, const QD
         TStatementWatchdog::Scope watched(watchdog);
         exec(q);
     };
-    QSqlQuery insert(c), update(c), remove(c), count(c);
-    count.setForwardOnly(true);
-    QHash<quint64, qint64> stored;
+    const bool yields = TStatSchema::InsertYields(driver, m_hourKey);
+    QSqlQuery insert(c), update(c), remove(c), read(c), readKey(c);
+    read.setForwardOnly(true);
+    readKey.setForwardOnly(true);
+    QHash<quint64, StoredHour> stored;
     QSet<int> counted;
 
-    // How many rows the keys of the next hours of the batch have already: one query per
-    // HourCountHours distinct hours, and only for the records this attempt reaches.
-    auto countFrom = [&](std::size_t first) {
+    // The rows the keys of the next hours of the batch have already: one query per HourCountHours
+    // distinct hours, and only for the records this attempt reaches.
+    auto readFrom = [&](std::size_t first) {
         QList<int> hours;
+        QHash<int, std::size_t> recordOf; // an hour's first record, for the date its check values cover
         for (std::size_t k = first; k < records.size() && hours.size() < TStatSchema::HourCountHours; ++k) {
             const int ymdh = THourRow::Ymdh(records[k].Stat);
-            if (!counted.contains(ymdh) && !hours.contains(ymdh))
+            if (!counted.contains(ymdh) && !hours.contains(ymdh)) {
                 hours.append(ymdh);
+                recordOf.insert(ymdh, k);
+            }
         }
         for (int i = 0; i < TStatSchema::HourCountHours; ++i)
-            count.bindValue(QStringLiteral(":Y%1").arg(i), hours[std::min<qsizetype>(i, hours.size() - 1)]);
-        run(count);
-        while (count.next())
-            stored.insert(hourKey(count.value(0).toInt(), count.value(1).toInt()),
-                          count.value(2).toLongLong());
-        count.finish();
+            read.bindValue(QStringLiteral(":Y%1").arg(i), hours[std::min<qsizetype>(i, hours.size() - 1)]);
+        run(read);
+        while (read.next()) {
+            const int ymdh = read.value(0).toInt();
+            noteStoredRow(stored[hourKey(ymdh, read.value(1).toInt())], read, 2,
+                          records[recordOf.value(ymdh)].Stat);
+        }
+        read.finish();
         for (int h : hours)
             counted.insert(h);
     };
-
-    Writer w;
-    w.begin = [&] {
-        stored.clear();
-        counted.clear();
-        prepare(insert, TStatSchema::HourInsert);
-        prepare(update, TStatSchema::HourUpdate);
-        prepare(remove, TStatSchema::HourDelete);
-        prepare(count, TStatSchema::HourCountKeys());
-    };
-    w.write = [&](std::size_t i, bool *inRecord) {
-        const TConvHourStat &r = records[i];
+    auto bindFigures = [&](QSqlQuery &q, const TConvHourStat &r) {
         const THourStat &s = r.Stat;
-        const int ymdh = THourRow::Ymdh(s);
-        if (!counted.contains(ymdh))
-            countFrom(i);
-        *inRecord = true;
-        qint64 &rows = stored[hourKey(ymdh, r.ConvId)];
-        if (rows > 1) {
-            // Duplicates of one key are reduced to the one row written now.
-            remove.bindValue(QStringLiteral(":YMDH"), ymdh);
-            remove.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
-            run(remove);
-            rows = 0;
-        }
-        QSqlQuery &q = rows == 1 ? update : insert;
         q.bindValue(QStringLiteral(":DT"),
                     TSqlDialect::DateTimeParam(driver, THourRow::Date(s), THourRow::Time(s)));
-        q.bindValue(QStringLiteral(":YMDH"), ymdh);
+        q.bindValue(QStringLiteral(":YMDH"), THourRow::Ymdh(s));
         q.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
         q.bindValue(QStringLiteral(":SUMM"), s.Summ);
         q.bindValue(QStringLiteral(":FCOUNTER"), static_cast<qint64>(s.FCounter));
         q.bindValue(QStringLiteral(":WORKED"), static_cast<int>(s.Worked));
         q.bindValue(QStringLiteral(":STOPPED"), static_cast<int>(s.Stopped));
         q.bindValue(QStringLiteral(":CHECKSUM"), THourRow::ChecksumColumn(s));
-        run(q);
-        rows = 1; // the same hour may come again later in the batch (a journal re-read)
+    };
+    auto updateUnchanged = [&](const TConvHourStat &r, const StoredHour &st) {
+        bindFigures(update, r);
+        update.bindValue(QStringLiteral(":OLD_SUMM"), st.summ);
+        update.bindValue(QStringLiteral(":OLD_WORKED"), st.worked);
+        update.bindValue(QStringLiteral(":OLD_STOPPED"), st.stopped);
+        update.bindValue(QStringLiteral(":OLD_CHECKSUM"), st.checksum);
+        run(update);
+    };
+
+    Writer w;
+    w.begin = [&] {
+        stored.clear();
+        counted.clear();
+        prepare(insert, TStatSchema::HourInsertOrYield(driver, m_hourKey));
+        prepare(update, TStatSchema::HourUpdateUnchanged);
+        prepare(remove, TStatSchema::HourDelete);
+        prepare(read, TStatSchema::HourRowsOfHours());
+        prepare(readKey, TStatSchema::HourRowsOfKey(driver));
+    };
+    w.write = [&](std::size_t i, bool *inRecord) {
+        const TConvHourStat &r = records[i];
+        const THourStat &s = r.Stat;
+        const int ymdh = THourRow::Ymdh(s);
+        if (!counted.contains(ymdh))
+            readFrom(i);
+        *inRecord = true;
+        StoredHour &st = stored[hourKey(ymdh, r.ConvId)];
+        if (st.altered) {
+            NoteKeptCorrection(r, st.summ);
+            return false;
+        }
+        if (st.rows > 1) {
+            // Duplicates of one key are reduced to the one row written now.
+            remove.bindValue(QStringLiteral(":YMDH"), ymdh);
+            remove.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
+            run(remove);
+            st.rows = 0;
+        }
+        if (st.rows == 1) {
+            updateUnchanged(r, st);
+        } else {
+            bindFigures(insert, r);
+            run(insert);
+            if (yields && insert.numRowsAffected() == 0) {
+                // A row of this key was stored meanwhile (a transaction whose COMMIT was in doubt
+                // landed): it is judged as any stored row.
+                st = StoredHour();
+                readKey.bindValue(QStringLiteral(":YMDH"), ymdh);
+                readKey.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
+                run(readKey);
+                while (readKey.next())
+                    noteStoredRow(st, readKey, 0, s);
+                readKey.finish();
+                if (st.rows == 0)
+                    throw TDbError(
+                        QStringLiteral("Часовая запись конвейера %1 не записана и не найдена").arg(r.ConvId));
+                if (st.altered) {
+                    NoteKeptCorrection(r, st.summ);
+                    return false;
+                }
+                updateUnchanged(r, st);
+            }
+        }
+        // The same hour may come again later in the batch (a journal re-read).
+        st = StoredHour();
+        st.rows = 1;
+        st.summ = s.Summ;
+        st.worked = static_cast<int>(s.Worked);
+        st.stopped = static_cast<int>(s.Stopped);
+        st.checksum = THourRow::ChecksumColumn(s);
+        return true;
     };
     w.setAside = [&](std::size_t i, const QString &reason) { return SetAside(records[i], reason); };
     w.setAsideBefore = [&](std::size_t i) { return i < job.retried.size() && job.retried[i]; };
@@ -495,6 +608,22 @@ void TSaverWorker::WriteHours(const TSaverJob &job, TSaverOutcome &out, const QD
         out.hoursStored = partial.stored;
         throw;
     }
+}
+
+void TSaverWorker::NoteKeptCorrection(const TConvHourStat &record, const QVariant &storedSumm)
+{
+    const THourStat &s = record.Stat;
+    if (m_keptLogged.contains(hourKey(THourRow::Ymdh(s), record.ConvId)))
+        return;
+    m_keptLogged.insert(hourKey(THourRow::Ymdh(s), record.ConvId));
+    const QString hour =
+        QDateTime(THourRow::Date(s), QTime(s.Hour, 0)).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    const QString storedText =
+        storedSumm.isNull() ? QStringLiteral("пусто") : QString::number(storedSumm.toDouble(), 'g', 15);
+    Q_EMIT Log(QStringLiteral("Конвейер %1, час %2: данные терминала (%3 т) отличаются от исправленных "
+                              "вручную (%4 т), запись не перезаписана")
+                   .arg(record.ConvId)
+                   .arg(hour, QString::number(s.Summ, 'g', 15), storedText));
 }
 
 void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const QDeadlineTimer &deadline)
@@ -579,6 +708,7 @@ void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const 
         insert.bindValue(QStringLiteral(":PROD"), r.Prod);
         insert.bindValue(QStringLiteral(":SPAN"), r.Span);
         run(insert);
+        return true;
     };
     w.setAside = [&](std::size_t i, const QString &reason) { return SetAside(records[i], reason); };
     w.setAsideBefore = [&](std::size_t i) { return i < job.retried.size() && job.retried[i]; };

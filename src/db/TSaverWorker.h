@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QSqlError>
 #include <QWaitCondition>
 
@@ -92,6 +93,10 @@ private:
     void WriteHours(const TSaverJob &job, TSaverOutcome &out, const QDeadlineTimer &deadline);
     void WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const QDeadlineTimer &deadline);
     void IdleTick();
+    // Whether HOURSTAT has the unique key that lets an insert yield to a row stored meanwhile.
+    void ProbeHourKey(QSqlDatabase &db);
+    // Logs, once per hour and conveyor, that a hand-corrected row was kept against the terminal's figures.
+    void NoteKeptCorrection(const TConvHourStat &record, const QVariant &storedSumm);
     template<class Record> bool SetAside(const Record &record, const QString &reason);
 
     QString m_connectionName;
@@ -103,4 +108,7 @@ private:
     QMutex m_pauseLock;
     QWaitCondition m_pauseWait;
     std::unique_ptr<TStatementWatchdog> m_watchdog;
+    bool m_hourKey = false;
+    bool m_keyMissingLogged = false;
+    QSet<quint64> m_keptLogged;
 };

@@ -27,6 +27,17 @@ const char *const HourUpdate = "UPDATE HOURSTAT\n"
                                "STOPPED=:STOPPED,\n"
                                "CHECKSUM=:CHECKSUM\n"
                                "WHERE (YMDH=:YMDH AND CONV_ID=:CONV_ID)";
+const char *const HourUpdateUnchanged = "UPDATE HOURSTAT\n"
+                                        "SET\n"
+                                        "DT=:DT,\n"
+                                        "SUMM=:SUMM,\n"
+                                        "FCOUNTER=:FCOUNTER,\n"
+                                        "WORKED=:WORKED,\n"
+                                        "STOPPED=:STOPPED,\n"
+                                        "CHECKSUM=:CHECKSUM\n"
+                                        "WHERE (YMDH=:YMDH AND CONV_ID=:CONV_ID)\n"
+                                        "AND SUMM=:OLD_SUMM AND WORKED=:OLD_WORKED AND STOPPED=:OLD_STOPPED\n"
+                                        "AND CHECKSUM=:OLD_CHECKSUM";
 const char *const HourDelete = "DELETE FROM HOURSTAT\n"
                                "WHERE (YMDH=:YMDH AND CONV_ID=:CONV_ID)";
 const char *const MinuteInsert = "insert into MINUTESTAT\n"
@@ -44,17 +55,55 @@ const char *const HourProbe =
 const char *const MinuteProbe = "INSERT INTO MINUTESTAT (DT, CONV_ID, PROD, SPAN) "
                                 "SELECT DT, CONV_ID, PROD, SPAN FROM MINUTESTAT WHERE 1 = 0";
 
-QString HourCountKeys()
+const char *const HourKeyProbe = "INSERT INTO HOURSTAT (YMDH, CONV_ID) "
+                                 "SELECT YMDH, CONV_ID FROM HOURSTAT WHERE 1 = 0 "
+                                 "ON CONFLICT (YMDH, CONV_ID) DO NOTHING";
+
+QString HourRowsOfHours()
 {
     QStringList names;
     for (int i = 0; i < HourCountHours; ++i)
         names.append(QStringLiteral(":Y%1").arg(i));
-    return QStringLiteral("SELECT YMDH, CONV_ID, COUNT(*)\n"
+    return QStringLiteral("SELECT YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM\n"
                           "FROM HOURSTAT\n"
                           "WHERE YMDH IN (") +
-           names.join(QStringLiteral(", ")) +
-           QStringLiteral(")\n"
-                          "GROUP BY YMDH, CONV_ID");
+           names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString HourRowsOfKey(const QString &driver)
+{
+    QString sql = QStringLiteral("SELECT SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM\n"
+                                 "FROM HOURSTAT\n"
+                                 "WHERE (YMDH=:YMDH AND CONV_ID=:CONV_ID)");
+    // InnoDB's plain reads see the transaction's first snapshot, which misses that row.
+    if (driver == QLatin1String("QMYSQL"))
+        sql += QStringLiteral("\nFOR UPDATE");
+    return sql;
+}
+
+bool InsertYields(const QString &driver, bool hasKey)
+{
+    if (driver == QLatin1String("QPSQL") || driver == QLatin1String("QSQLITE"))
+        return hasKey;
+    return driver == QLatin1String("QMYSQL");
+}
+
+QString HourInsertOrYield(const QString &driver, bool hasKey)
+{
+    QString sql = QString::fromLatin1(HourInsert);
+    if (!InsertYields(driver, hasKey))
+        return sql;
+    // MySQL counts a row set to its own values as not affected (without CLIENT_FOUND_ROWS).
+    return sql + (driver == QLatin1String("QMYSQL")
+                      ? QStringLiteral("\nON DUPLICATE KEY UPDATE YMDH=YMDH")
+                      : QStringLiteral("\nON CONFLICT (YMDH, CONV_ID) DO NOTHING"));
+}
+
+bool KeyMissing(const QString &driver, const QString &nativeCode, const QString &text)
+{
+    if (driver == QLatin1String("QPSQL"))
+        return nativeCode.trimmed() == QLatin1String("42P10");
+    return text.contains(QLatin1String("ON CONFLICT"), Qt::CaseInsensitive);
 }
 
 void EnsureEmbeddedTables(QSqlDatabase &db)
@@ -72,7 +121,6 @@ void EnsureEmbeddedTables(QSqlDatabase &db)
         "  STOPPED SMALLINT,\n"
         "  CHECKSUM INTEGER\n"
         ")",
-        "CREATE INDEX IF NOT EXISTS HOURSTAT_KEY ON HOURSTAT (YMDH, CONV_ID)",
         "CREATE INDEX IF NOT EXISTS HOURSTAT_DT ON HOURSTAT (DT)",
         "CREATE TABLE IF NOT EXISTS MINUTESTAT (\n"
         "  DT TIMESTAMP,\n"
@@ -85,5 +133,7 @@ void EnsureEmbeddedTables(QSqlDatabase &db)
     QSqlQuery q(db);
     for (const char *sql : statements)
         TDbError::check(q.exec(QString::fromLatin1(sql)), q);
+    // Refused while the file still holds duplicate keys; the saver then writes without the key.
+    q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS HOURSTAT_UKEY ON HOURSTAT (YMDH, CONV_ID)"));
 }
 } // namespace TStatSchema

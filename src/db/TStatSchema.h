@@ -15,10 +15,27 @@ extern const char *const HourChart;
 extern const char *const HourInsert;
 extern const char *const HourUpdate;
 extern const char *const HourDelete;
-// Rows already stored for the keys of up to HourCountHours hours at once, as (YMDH, CONV_ID, count);
-// placeholders :Y0 ... :Y<n-1>. Counting a whole batch's keys up front keeps one statement per record.
+// The update of a row only while it still holds the figures the saver read (:OLD_SUMM, :OLD_WORKED,
+// :OLD_STOPPED, :OLD_CHECKSUM): a correction made in between is never written over.
+extern const char *const HourUpdateUnchanged;
+// Rows already stored for the keys of up to HourCountHours hours at once, as (YMDH, CONV_ID, SUMM,
+// FCOUNTER, WORKED, STOPPED, CHECKSUM); placeholders :Y0 ... :Y<n-1>. Reading a whole batch's keys up
+// front keeps one statement per record.
 constexpr int HourCountHours = 32;
-QString HourCountKeys();
+QString HourRowsOfHours();
+// The rows of one key (:YMDH, :CONV_ID) as (SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM); on MySQL a
+// locking read, which sees the rows of a transaction that committed while this one was waiting.
+QString HourRowsOfKey(const QString &driver);
+// The insert of a new hour row that yields to a row of the same key stored meanwhile (touching no
+// row then), where the server can say so: PostgreSQL and SQLite with the unique key (hasKey), MySQL.
+// Elsewhere the plain insert, which the unique key makes fail instead.
+QString HourInsertOrYield(const QString &driver, bool hasKey);
+bool InsertYields(const QString &driver, bool hasKey);
+// Fails unless HOURSTAT has a unique key on (YMDH, CONV_ID) that PostgreSQL's and SQLite's
+// ON CONFLICT can name; touches no row.
+extern const char *const HourKeyProbe;
+// Whether the error of HourKeyProbe says that the key is missing (rather than, say, no right to insert).
+bool KeyMissing(const QString &driver, const QString &nativeCode, const QString &text);
 extern const char *const MinuteInsert;
 extern const char *const MinuteDelete;
 // Makes the minute write idempotent: a batch written again (its commit was not acknowledged) first
@@ -32,7 +49,9 @@ extern const char *const MinuteKeysBetween; // (DT, CONV_ID) of the rows with :L
 extern const char *const HourProbe;
 extern const char *const MinuteProbe;
 
-// An embedded (SQLite) database starts empty: creates both tables and their indexes when missing.
+// An embedded (SQLite) database starts empty: creates both tables and their indexes when missing, and
+// the unique key of HOURSTAT on a file made before it had one (unless it holds duplicate keys, which
+// the saver reduces to one row whenever it writes the key again).
 // Database servers get their tables from the scripts in db/schema; the workstation never alters them.
 // Throws TDbError.
 void EnsureEmbeddedTables(QSqlDatabase &db);

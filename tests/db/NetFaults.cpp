@@ -92,19 +92,25 @@ CuttingProxy::~CuttingProxy()
     ::close(m_wake[1]);
 }
 
-void CuttingProxy::arm(const QByteArray &marker)
+void CuttingProxy::arm(const QByteArray &marker, int holdMs)
 {
     m_marker = marker;
+    m_holdMs = holdMs;
     m_armed = true;
 }
 
 void CuttingProxy::run()
 {
+    using Clock = std::chrono::steady_clock;
     struct Pair
     {
         int client, server;
         bool cutting = false;
-        std::chrono::steady_clock::time_point cutAt;
+        Clock::time_point cutAt;
+        QByteArray held; // a message the server gets at releaseAt; the client is gone by then
+        Clock::time_point releaseAt;
+        bool releasing = false;
+        Clock::time_point closeAt;
     };
     std::vector<Pair> pairs;
     char buf[65536];
@@ -129,7 +135,7 @@ void CuttingProxy::run()
                     ::close(s);
             }
         }
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         std::vector<Pair> alive;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             Pair p = pairs[i];
@@ -138,11 +144,22 @@ void CuttingProxy::run()
             const std::size_t at = 2 + 2 * i;
             const short cr = at < fds.size() ? fds[at].revents : 0;
             const short sr = at + 1 < fds.size() ? fds[at + 1].revents : 0;
-            if (cr & (POLLIN | POLLHUP | POLLERR)) {
+            if (p.client >= 0 && (cr & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(p.client, buf, sizeof buf, 0);
-                if (n <= 0 || !sendAll(p.server, buf, n)) {
+                const bool marked =
+                    n > 0 && m_armed && !p.cutting && QByteArray::fromRawData(buf, n).contains(m_marker);
+                if (marked && m_holdMs.load() > 0) {
+                    // The client loses the connection now; the server's session stays, waiting.
+                    p.held = QByteArray(buf, n);
+                    p.releaseAt = now + std::chrono::milliseconds(m_holdMs.load());
+                    m_armed = false;
+                    ++m_cuts;
+                    ::shutdown(p.client, SHUT_RDWR);
+                    ::close(p.client);
+                    p.client = -1;
+                } else if (n <= 0 || !sendAll(p.server, buf, n)) {
                     closed = true;
-                } else if (m_armed && !p.cutting && QByteArray::fromRawData(buf, n).contains(m_marker)) {
+                } else if (marked) {
                     // The server has the message; its answer is held back until the cut.
                     p.cutting = true;
                     p.cutAt = now + std::chrono::milliseconds(300);
@@ -153,16 +170,27 @@ void CuttingProxy::run()
                 const ssize_t n = ::recv(p.server, buf, sizeof buf, 0);
                 if (n <= 0)
                     closed = true;
-                else if (!p.cutting && !sendAll(p.client, buf, n))
+                else if (!p.cutting && p.client >= 0 && !sendAll(p.client, buf, n))
                     closed = true;
             }
+            if (!closed && !p.held.isEmpty() && now >= p.releaseAt) {
+                closed = !sendAll(p.server, p.held.constData(), p.held.size());
+                p.held.clear();
+                p.releasing = true;
+                p.closeAt = now + std::chrono::milliseconds(1000);
+                ++m_released;
+            }
+            if (p.releasing && now >= p.closeAt)
+                closed = true;
             if (p.cutting && now >= p.cutAt) {
                 ++m_cuts;
                 closed = true;
             }
             if (closed) {
-                ::shutdown(p.client, SHUT_RDWR);
-                ::close(p.client);
+                if (p.client >= 0) {
+                    ::shutdown(p.client, SHUT_RDWR);
+                    ::close(p.client);
+                }
                 ::close(p.server);
             } else {
                 alive.push_back(p);
@@ -171,7 +199,8 @@ void CuttingProxy::run()
         pairs = std::move(alive);
     }
     for (const Pair &p : pairs) {
-        ::close(p.client);
+        if (p.client >= 0)
+            ::close(p.client);
         ::close(p.server);
     }
 }

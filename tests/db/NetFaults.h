@@ -26,14 +26,19 @@ private:
 
 // A loopback TCP proxy to a server port, on a thread of its own. Armed, it cuts the connection right
 // after it passed on a client message containing `marker` (for example "COMMIT"): the server gets the
-// message and acts on it, the client never hears the answer. It disarms itself after one cut.
+// message and acts on it, the client never hears the answer. With holdMs, the client is cut as soon
+// as it sent the message, and the server gets the message only holdMs later, on the session that is
+// still open there: a COMMIT in doubt that lands after the client has tried again. It disarms itself
+// after one cut.
 class CuttingProxy
 {
 public:
     explicit CuttingProxy(int serverPort);
     ~CuttingProxy();
     int port() const { return m_port; }
-    void arm(const QByteArray &marker);
+    void arm(const QByteArray &marker, int holdMs = 0);
+    // Held messages handed to the server so far.
+    int released() const { return m_released.load(); }
     int cuts() const { return m_cuts.load(); }
 
 private:
@@ -46,6 +51,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_armed{false};
     std::atomic<int> m_cuts{0};
+    std::atomic<int> m_released{0};
+    std::atomic<int> m_holdMs{0};
     QByteArray m_marker;
     std::thread m_thread;
 };

@@ -1,8 +1,11 @@
 #include "SaverFixture.h"
 
 #include "TClock.h"
+#include "TFormConvDb.h"
+#include "THourRow.h"
 #include "TSqlDialect.h"
 #include "TStatRejects.h"
+#include "TStatSchema.h"
 #include "TWinMessage.h"
 #include "TestUtil.h"
 
@@ -173,12 +176,42 @@ QStringList SaverFixture::Rejects() const
 
 void SaverFixture::InsertHour(int convId, int ymdh, double summ) const
 {
-    m_scratch->exec(
-        QStringLiteral("INSERT INTO HOURSTAT (YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM) "
-                       "VALUES (%1, %2, %3, 1, 1, 1, 1)")
-            .arg(ymdh)
-            .arg(convId)
-            .arg(summ));
+    const TConvHourStat r =
+        MakeHour(convId, 2000 + (ymdh >> 24), (ymdh >> 16) & 0xff, (ymdh >> 8) & 0xff, ymdh & 0xff, summ);
+    const QString driver = m_scratch->check().driverName();
+    QSqlQuery q(m_scratch->check());
+    q.prepare(QString::fromLatin1(TStatSchema::HourInsert));
+    q.bindValue(QStringLiteral(":DT"),
+                TSqlDialect::DateTimeParam(driver, THourRow::Date(r.Stat), THourRow::Time(r.Stat)));
+    q.bindValue(QStringLiteral(":YMDH"), ymdh);
+    q.bindValue(QStringLiteral(":CONV_ID"), convId);
+    q.bindValue(QStringLiteral(":SUMM"), summ);
+    q.bindValue(QStringLiteral(":FCOUNTER"), static_cast<qint64>(r.Stat.FCounter));
+    q.bindValue(QStringLiteral(":WORKED"), static_cast<int>(r.Stat.Worked));
+    q.bindValue(QStringLiteral(":STOPPED"), static_cast<int>(r.Stat.Stopped));
+    q.bindValue(QStringLiteral(":CHECKSUM"), THourRow::ChecksumColumn(r.Stat));
+    if (!q.exec())
+        ADD_FAILURE() << q.lastError().text().toStdString();
+}
+
+void SaverFixture::CorrectHour(int convId, int ymdh, double summ) const
+{
+    QSqlQuery q(m_scratch->check());
+    q.prepare(QString::fromLatin1(TFormConvDb::UpdateSql));
+    const QList<HourRow> rows = HourRows(convId, ymdh);
+    ASSERT_EQ(rows.size(), 1);
+    q.bindValue(QStringLiteral(":SUMM"), summ);
+    q.bindValue(QStringLiteral(":WORKED"), rows[0].worked);
+    q.bindValue(QStringLiteral(":STOPPED"), rows[0].stopped);
+    q.bindValue(QStringLiteral(":YMDH"), ymdh);
+    q.bindValue(QStringLiteral(":CONV_ID"), convId);
+    if (!q.exec())
+        ADD_FAILURE() << q.lastError().text().toStdString();
+}
+
+void SaverFixture::DropHourKey() const
+{
+    m_scratch->exec(QStringLiteral("DROP INDEX HOURSTAT_UKEY"));
 }
 
 void SaverFixture::InsertMinute(const QDateTime &dt, int convId, double prod) const

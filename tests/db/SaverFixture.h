@@ -76,8 +76,12 @@ protected:
     // The scratch database's parameters with the server port replaced (a proxy in between).
     std::unique_ptr<TDbParams> ParamsWithPort(int port) const;
     QStringList Rejects() const;
-    // Inserts a row directly, past the saver.
+    // Inserts a row directly, past the saver, with the check value the saver would give it.
     void InsertHour(int convId, int ymdh, double summ) const;
+    // Corrects a stored hour as the hour statistics editor does: new SUMM, CHECKSUM left as it was.
+    void CorrectHour(int convId, int ymdh, double summ) const;
+    // Takes the unique key off HOURSTAT, as in a database made before the table had one.
+    void DropHourKey() const;
     void InsertMinute(const QDateTime &dt, int convId, double prod) const;
 
     std::unique_ptr<ConfigRoot> m_root;

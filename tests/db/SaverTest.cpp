@@ -45,7 +45,9 @@ using Saver = SaverFixture;
 
 TEST_P(Saver, EveryKeyEndsAsExactlyOneRowWithTheNewValues)
 {
-    // Conveyor 1 has no row for the hour, conveyor 2 one, conveyor 3 two (left by an older writer).
+    // Conveyor 1 has no row for the hour, conveyor 2 one, conveyor 3 two (left by an older writer, in
+    // a table made before it had its unique key).
+    DropHourKey();
     InsertHour(2, kYmdh, 1.0);
     InsertHour(3, kYmdh, 1.0);
     InsertHour(3, kYmdh, 2.0);
