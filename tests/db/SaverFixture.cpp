@@ -211,7 +211,10 @@ void SaverFixture::CorrectHour(int convId, int ymdh, double summ) const
 
 void SaverFixture::DropHourKey() const
 {
-    m_scratch->exec(QStringLiteral("DROP INDEX HOURSTAT_UKEY"));
+    // MySQL names the table an index belongs to; the others know it from the index's name.
+    m_scratch->exec(m_scratch->backend() == Backend::MySQL
+                        ? QStringLiteral("DROP INDEX HOURSTAT_UKEY ON HOURSTAT")
+                        : QStringLiteral("DROP INDEX HOURSTAT_UKEY"));
 }
 
 void SaverFixture::InsertMinute(const QDateTime &dt, int convId, double prod) const
