@@ -9,6 +9,7 @@
 #include "TestUtil.h"
 #include "VesBus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -258,8 +259,14 @@ TEST(SlowTerminal, OthersKeepTheirRate)
     const double slowFrom = slaveNow(slave);
     // A hold of at least 7 s, ended by the next try.
     double holdFrom = 0, holdTo = 0;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     ASSERT_TRUE(FieldTest::runLoopUntil(
         [&] {
+            // Asked seldom: waiting for the slave's reply holds up the event loop that drives the bus.
+            if (sinceAsked.elapsed() < 1000)
+                return false;
+            sinceAsked.restart();
             const auto t = requestTimes(slave, 3);
             for (std::size_t i = 1; i < t.size(); ++i) {
                 if (t[i - 1] > slowFrom && t[i] - t[i - 1] >= 7000) {
