@@ -264,6 +264,8 @@ TEST(SlowTerminal, OthersKeepTheirRate)
     ASSERT_TRUE(FieldTest::runLoopUntil(
         [&] {
             // Asked seldom: waiting for the slave's reply holds up the event loop that drives the bus.
+            if (holdTo > 0)
+                return true;
             if (sinceAsked.elapsed() < 1000)
                 return false;
             sinceAsked.restart();
