@@ -252,9 +252,9 @@ void TFormConvField::FormCreate()
     // 2. The field with its cycle-done hook, loaded and built. A failed load still gets a window.
     m_field = std::make_unique<TConvField>();
     m_field->SetCycleDone([this] { cycleDone(); });
-    const QString error = m_field->LoadField();
-    if (!error.isEmpty())
-        AddLog(error);
+    m_loadError = m_field->LoadField();
+    if (!m_loadError.isEmpty())
+        AddLog(m_loadError);
     m_field->Rebuild();
     // 3.
     FrameSrConfig1->LoadLocalTables();

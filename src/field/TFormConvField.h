@@ -45,6 +45,8 @@ public:
     void AddLog(const QString &text);
     QStringList LogLines() const { return m_log; }
     void ShowLogPage();
+    // Why field.xml could not be read at creation, empty when it was.
+    QString LoadError() const { return m_loadError; }
     // Once per acquisition cycle while both windows are visible: the live values of the page on show.
     void Refresh();
     void RefreshGrid() { Refresh(); }
@@ -116,4 +118,5 @@ private:
     QTreeWidgetItem *m_convsNode = nullptr;
     // Per terminal: the journal read serial when the operator forced a read, until it completes.
     std::vector<std::optional<unsigned long long>> m_forcedFrom;
+    QString m_loadError;
 };
