@@ -182,7 +182,7 @@ bool TDataModuleReports::buildOffThread(std::shared_ptr<const TRptReport> report
     auto savedWarning = m_context->OnWarning;
     m_context->ViewChecks = [checks] { return checks; };
     m_context->OnWarning = [state](const QString &text, const QString &caption) {
-        state->warnings.append({text, caption});
+        state->warnings.append(QPair<QString, QString>(text, caption));
     };
     m_building = true;
 

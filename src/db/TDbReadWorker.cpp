@@ -127,25 +127,20 @@ void TDbReadWorker::Run(quint64 id, const TDbReader::Work &work, const TDMDB::Co
     const CurrentWorker current(this);
     if (m_open && !(params == m_openParams))
         close();
+    // A read that fails closes the connection: the next one starts on a fresh connection (the server
+    // may have restarted), and the operator who asked decides whether to read again.
     QString error;
-    for (int pass = 0; pass < 2 && !m_stop; ++pass) {
-        const bool fresh = !m_open;
-        if (!m_open && !open(params, &error))
-            break;
-        error.clear();
+    if (!m_stop && (m_open || open(params, &error))) {
         try {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
             TStatementWatchdog::Scope watched(m_watchdog.get());
             if (work)
                 work(db);
-            break;
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
             if (error.isEmpty())
                 error = QStringLiteral("Ошибка обращения к базе данных");
             close();
-            if (fresh)
-                break;
         }
     }
     if (m_stop && error.isEmpty())

@@ -21,8 +21,7 @@ public:
     TDbReadWorker();
     ~TDbReadWorker() override;
 
-    // On the worker's thread: connects when needed and runs the read; a read that fails on a
-    // connection opened earlier runs once more on a fresh one (the server may have restarted).
+    // On the worker's thread: connects when needed and runs the read.
     void Run(quint64 id, const TDbReader::Work &work, const TDMDB::ConnParams &params);
     // On the worker's thread, last: closes the connection and removes it.
     void Shutdown();
