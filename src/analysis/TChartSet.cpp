@@ -133,7 +133,7 @@ bool TChartSet::Build(TRequest request)
     return true;
 }
 
-bool TChartSet::Reading() const
+bool TChartSet::Reading()
 {
     auto *db = TDMDB::instance();
     return db && db->Reader()->Busy();
