@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TFrameGrid.h"
 #include "THourStat.h"
 #include "TProcessModule.h"
 
@@ -122,7 +123,8 @@ private:
     void readDone(const std::vector<THourRowOf> &rows, TDateTime start, int hours, bool interactive,
                   const QString &error);
 
-    quint64 m_readId = 0; // the reader's read of the shift, 0 for none
+    TFrameGridActions m_gridActions; // installed into the hour tables while the module lives
+    quint64 m_readId = 0;            // the reader's read of the shift, 0 for none
     bool m_refreshPending = false;
     bool m_pendingInteractive = false;
     bool m_failureShown = false;
