@@ -89,8 +89,9 @@ TEST(ReportFormat, DurationsReadBackExactlyAsTheHourValuesPrintThem)
         quint32 seconds = 0;
         const bool ok = TRptFormat::ParseDuration(QString::fromUtf8(c.text), &seconds);
         EXPECT_EQ(ok, c.seconds >= 0) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
     }
 }
 
