@@ -438,23 +438,25 @@ void TFormReportDesigner::SetDesignData(const TRptDesignData &data)
 
 void TFormReportDesigner::fitTrees()
 {
-    // Each tree's pane grows to its widest name, within reason: the page keeps most of the window.
+    // Each tree's pane grows to its widest name; the page takes what is left. Panes only grow, so that a
+    // name that went away leaves no jumping.
+    if (!isVisible())
+        return;
     auto wanted = [](QTreeWidget *tree) {
-        return std::min(360, tree->sizeHintForColumn(0) + 2 * tree->frameWidth() +
+        return std::min(360, static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0) +
+                                 2 * tree->frameWidth() +
                                  tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     };
-    QList<int> sizes = SplitterMain->sizes();
-    if (sizes.size() == 3 && sizes[0] < wanted(TreeData)) {
-        sizes[1] -= wanted(TreeData) - sizes[0];
-        sizes[0] = wanted(TreeData);
-        SplitterMain->setSizes(sizes);
-    }
-    QList<int> inner = FrameProps->SplitterMain->sizes();
-    if (inner.size() == 2 && inner[0] < wanted(FrameProps->TreeView)) {
-        inner[1] -= wanted(FrameProps->TreeView) - inner[0];
-        inner[0] = wanted(FrameProps->TreeView);
-        FrameProps->SplitterMain->setSizes(inner);
-    }
+    const int tree = wanted(TreeData), props = wanted(FrameProps->TreeView);
+    const QList<int> sizes = SplitterMain->sizes();
+    if (sizes.size() == 3 && sizes[0] < tree)
+        SplitterMain->setSizes({tree, sizes[0] + sizes[1] - tree, sizes[2]});
+    // The object tree takes at most half of its pane: the grid's values need the room more.
+    const QList<int> inner = FrameProps->SplitterMain->sizes();
+    const int innerTotal = inner.size() == 2 ? inner[0] + inner[1] : 0;
+    const int objects = std::min(props, innerTotal / 2);
+    if (inner.size() == 2 && inner[0] < objects)
+        FrameProps->SplitterMain->setSizes({objects, innerTotal - objects});
 }
 
 QString TFormReportDesigner::OpenFile(const QString &path)
@@ -512,6 +514,7 @@ void TFormReportDesigner::resetHistory()
 void TFormReportDesigner::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    fitTrees();
     if (std::exchange(m_fitPending, false))
         ZoomFitWidth();
 }

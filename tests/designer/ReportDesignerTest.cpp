@@ -677,13 +677,17 @@ TEST(ReportDesigner, OpensFittedToTheWidthZoomsInStepsAndEveryToolFitsTheWindow)
             ASSERT_NE(w, nullptr) << a->text().toStdString();
             EXPECT_TRUE(w->isVisible()) << "in the overflow: " << a->text().toStdString();
         }
-    // Both trees show their names whole.
+    // Both trees show their names whole (the object tree scrolls rather than cut one), and the data
+    // tree's pane is as wide as its names.
     for (QTreeWidget *tree : {static_cast<QTreeWidget *>(designer.TreeData), designer.FrameProps->TreeView}) {
         tree->expandAll();
-        EXPECT_GE(tree->header()->sectionSize(0), tree->sizeHintForColumn(0))
+        EXPECT_GE(tree->header()->sectionSize(0),
+                  static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0))
             << tree->objectName().toStdString();
-        EXPECT_GE(tree->viewport()->width(), tree->sizeHintForColumn(0)) << tree->objectName().toStdString();
+        EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
     }
+    EXPECT_GE(designer.TreeData->viewport()->width(),
+              static_cast<QAbstractItemView *>(designer.TreeData)->sizeHintForColumn(0));
 }
 
 TEST(ReportDesigner, PropertyGridNamesColoursAlignmentsAndFrameSidesInRussian)
