@@ -19,10 +19,12 @@ inline void ExpectToolBarButtonsApart(const TRptPreview &preview, const QWidget 
     for (const QAbstractButton *a : buttons) {
         EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
         EXPECT_TRUE(bar->rect().contains(a->geometry())) << a->objectName().toStdString();
-        for (const QAbstractButton *b : buttons)
-            if (a != b)
+        for (const QAbstractButton *b : buttons) {
+            if (a != b) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                     << a->objectName().toStdString() << " covers " << b->objectName().toStdString();
+            }
+        }
     }
     EXPECT_GT(ownerButton->geometry().left(), preview.ButtonPageSetup->geometry().right());
 }

@@ -114,9 +114,12 @@ bool pointDemoAt(const QString &root, const QString &portA, const QString &portB
     QByteArray xml = file.readAll();
     file.close();
     const QByteArray before = xml;
-    xml.replace("IpPort=\"15020\"", "IpPort=\"" + portA.toUtf8() + '"');
-    xml.replace("IpPort=\"15021\"", "IpPort=\"" + portB.toUtf8() + '"');
-    xml.replace("Device=\"/tmp/quarvel-demo/ttyV0\"", "Device=\"" + device.toUtf8() + '"');
+    auto attr = [](const char *name, const QString &value) -> QByteArray {
+        return QByteArray(name) + QByteArray("=\"") + value.toUtf8() + QByteArray("\"");
+    };
+    xml.replace(attr("IpPort", QStringLiteral("15020")), attr("IpPort", portA));
+    xml.replace(attr("IpPort", QStringLiteral("15021")), attr("IpPort", portB));
+    xml.replace(attr("Device", QStringLiteral("/tmp/quarvel-demo/ttyV0")), attr("Device", device));
     if (xml == before || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(xml) == xml.size();
