@@ -24,6 +24,7 @@
 #include "TWorkspace.h"
 #include "TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
