@@ -3,8 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
