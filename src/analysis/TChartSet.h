@@ -66,4 +66,5 @@ private:
     std::array<TFrameChart *, MaxCharts> m_slots{};
     int m_placed = 0;
     int m_width = 0;
+    std::vector<const TConvView *> m_warnedChoice; // the choice last told it is too large
 };

@@ -4,6 +4,7 @@
 #include "TFileVerInfo.h"
 #include "TFormQuarvel.h"
 #include "TMsgBox.h"
+#include "TQtTranslations.h"
 #include "TQuarvelModules.h"
 #include "TReportCommand.h"
 #include "TWinMessage.h"
@@ -108,6 +109,7 @@ int RunQuarvel(int argc, char **argv)
         return 0;
     }
     SetApplicationTitle();
+    InstallQtTranslations(app);
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminateHandler(&app);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

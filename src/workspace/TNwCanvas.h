@@ -46,6 +46,10 @@ public:
     void SetFont(const QFont &font, const QColor &color);
     QFont Font() const { return m_font; }
     void SetFontColor(const QColor &color) { SetFont(m_font, color); }
+    // Tallest line (pixels) whose characters are kept as pictures; taller text is laid out by Qt.
+    static constexpr int kMaxGlyphHeight = 256;
+    // Whether the text would be written from character pictures (a test of the bound above).
+    bool UsesGlyphPictures(const QString &text) { return glyphsFor(text); }
     QSize TextExtent(const QString &text);
 
     // Figures into a rectangle (left, top, width, height): outline with the pen inside the rectangle,
@@ -76,6 +80,7 @@ Q_SIGNALS:
 private:
     QPainter &painter();
     void endPainter();
+    bool glyphsFor(const QString &text);
     void touched(const QRect &r);
     void applyMode(QPainter &p) const;
     void outline(QPainter &p, const QRect &r);
