@@ -254,7 +254,7 @@ void TFrameGraph::ApplyControlMode()
     // scheme and sends no command; outside edit mode the control takes the click.
     for (QWidget *control : PaintBox->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         control->setAttribute(Qt::WA_TransparentForMouseEvents, m_editMode);
-        control->setFocusPolicy(m_editMode ? Qt::NoFocus : Qt::StrongFocus);
+        control->setFocusPolicy(m_editMode ? Qt::NoFocus : Qt::TabFocus);
     }
 }
 

@@ -88,7 +88,10 @@ void TNwCanvas::Flush()
 void TNwCanvas::SetPen(const TSrPen &pen)
 {
     m_pen = pen.toQPen();
-    m_penWidth = pen.Width();
+    // A pen wider than any picture (a hand-edited width) strokes nothing more but costs without end.
+    m_penWidth = std::clamp(pen.Width(), 0, kMaxPenWidth);
+    if (m_pen.style() != Qt::NoPen && m_pen.width() > kMaxPenWidth)
+        m_pen.setWidth(kMaxPenWidth);
     m_penMode = pen.Mode();
 }
 

@@ -39,6 +39,7 @@ public:
     void SetPen(const TSrPen &pen);
     void SetPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::SolidLine);
     int PenWidth() const { return m_penWidth; }
+    static constexpr int kMaxPenWidth = 1024;
     void SetBrush(const TSrBrush &brush);
     void SetBrushColor(const QColor &color); // a solid brush
     QColor BrushColor() const { return m_brush.color(); }

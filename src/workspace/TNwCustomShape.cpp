@@ -301,7 +301,7 @@ void TNwCustomShape::PaintSelection()
     if (!m_canvas)
         return;
     const QRect r = Bounds();
-    const int g = m_pen->Width() + 1;
+    const int g = std::clamp(m_pen->Width(), 0, TNwCanvas::kMaxPenWidth) + 1;
     m_canvas->DrawFocusRect(r);
     m_canvas->DrawFocusRect(r.adjusted(-g, -g, g, g));
 }

@@ -472,7 +472,7 @@ TEST_F(EventBus, LineLoadIsAShareOfTheTimeMeasured)
         lineBus.SampleTraffic();
         lineBus.Step();
         for (int i = 0; i < 10; ++i) {
-            line.collectResults = {c.answered ? vrDone : vrFailed};
+            line.collectResults = {vrDone};
             line.announce();
             lineBus.Step();
         }

@@ -279,10 +279,16 @@ TEST_F(Buttons, EditModeClickSelectsTheButtonAndSendsNothing)
     task->Params()->add()->SetConvId(11);
     m_window.SetEditMode(true);
     show();
-    click(feed);
+    // Through the window, as the pointer does: the window system picks the widget under the point.
+    const auto clickOnWindow = [this](TNwButton *b) {
+        QWidget *control = b->Button()->Control();
+        QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {},
+                          control->mapTo(&m_window, control->rect().center()));
+    };
+    clickOnWindow(feed);
     EXPECT_EQ(m_window.CurrentShape(), feed);
     EXPECT_TRUE(feed->Selected());
-    click(task);
+    clickOnWindow(task);
     EXPECT_EQ(m_window.CurrentShape(), task);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no input dialog in edit mode";
     EXPECT_TRUE(m_boxes.isEmpty()) << "no confirmation asked";
