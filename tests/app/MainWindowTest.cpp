@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -181,6 +182,24 @@ TEST_F(MainWindowTest, ShiftMenuShowsItsKeysOnlyWhereTheyAct)
             EXPECT_EQ(a->shortcut().isEmpty(), !step.keys) << a->text().toStdString();
     }
     EXPECT_EQ(arm.ActionShedulePrev->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+// The charts draw the first time their tab is shown, not only after "Обновить"; later visits leave
+// them as they are.
+TEST_F(MainWindowTest, ChartsDrawWhenTheirTabIsFirstShown)
+{
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    int refreshes = 0;
+    QObject::connect(window.ButtonUpdateCharts, &QPushButton::clicked, [&refreshes] { ++refreshes; });
+    window.PageControl1->setCurrentWidget(window.TabSheetReports);
+    EXPECT_EQ(refreshes, 0);
+    window.PageControl1->setCurrentWidget(window.TabSheetCharts);
+    EXPECT_EQ(refreshes, 1);
+    window.PageControl1->setCurrentWidget(window.TabSheetReports);
+    window.PageControl1->setCurrentWidget(window.TabSheetCharts);
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(MainWindowTest, CaptionMenuAndRightsWithoutOperator)
