@@ -3,8 +3,16 @@
 # every test, then the fuzz targets briefly. Exit code: non-zero when any of them failed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Each stage says how long it took, so that a slow stage shows in CI's output.
+stage_start=$SECONDS
+stage_done() {
+  echo "test.sh: $1 took $((SECONDS - stage_start)) s" >&2
+  stage_start=$SECONDS
+}
 "$here/scripts/install-deps.sh"
+stage_done "installing packages"
 "$here/scripts/build.sh"
+stage_done "the main build"
 export QT_QPA_PLATFORM=offscreen
 services="$here/scripts/test-services.sh"
 if [ -x "$services" ]; then
@@ -27,6 +35,7 @@ if [ "${QUARVEL_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null 2>&1; the
     echo "fuzz targets failed to build" >&2
     rc=1
   fi
+  stage_done "the fuzz targets"
 fi
 
 # Test programs again, built in their own folder with the address, leak and undefined-behaviour
@@ -41,7 +50,9 @@ if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
     field_driver_tests field_line_tests scheme_editor_tests plant_tests frame_grid_tests workspace_tests
     db_connect_string db_module db_saver db_saver_faults db_saver_outage db_convdb_editor
     app_tests app_shutdown_tests end_to_end_tests hourtable_e2e_tests}"
+  # -O1 as the sanitizers' authors advise: it compiles faster than -O2 and keeps reports exact.
   cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARVEL_OPTIMIZE=-O1 \
     -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_WERROR=OFF >/dev/null
   targets=()
   regex=""
@@ -65,6 +76,7 @@ if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "sanitizer build of the tests failed" >&2
     rc=1
   fi
+  stage_done "the sanitized build and its tests"
 fi
 
 # The whole suite last, so that its summary closes the output.

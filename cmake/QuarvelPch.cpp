@@ -1,0 +1,1 @@
+// Owner of the static libraries' precompiled header.

@@ -1,0 +1,2 @@
+// Owner of the executables' precompiled header.
+int main() { return 0; }
