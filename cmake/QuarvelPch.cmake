@@ -4,20 +4,26 @@
 set(_pch_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_pch_qt Qt6::Core Qt6::Gui Qt6::Widgets quarvel_warnings)
 
+# The headers are named in angle brackets through an include folder, never by absolute path, so that
+# the compiled header of one clone or work tree is the same file as another's and ccache serves it
+# (and then every unit compiled against it) to both.
 add_library(quarvel_pch_lib STATIC ${_pch_dir}/QuarvelPch.cpp)
 target_link_libraries(quarvel_pch_lib PRIVATE ${_pch_qt})
-target_precompile_headers(quarvel_pch_lib PRIVATE ${_pch_dir}/QuarvelPch.h)
+target_include_directories(quarvel_pch_lib PRIVATE ${_pch_dir})
+target_precompile_headers(quarvel_pch_lib PRIVATE <QuarvelPch.h>)
 
 add_executable(quarvel_pch_exe ${_pch_dir}/QuarvelPchMain.cpp)
 target_link_libraries(quarvel_pch_exe PRIVATE ${_pch_qt})
-target_precompile_headers(quarvel_pch_exe PRIVATE ${_pch_dir}/QuarvelPch.h)
+target_include_directories(quarvel_pch_exe PRIVATE ${_pch_dir})
+target_precompile_headers(quarvel_pch_exe PRIVATE <QuarvelPch.h>)
 
 if(TARGET quarvel_testmain)
   add_executable(quarvel_pch_test ${_pch_dir}/QuarvelPchMain.cpp)
   find_package(GTest REQUIRED)
   # GoogleTest without QtTest: QtTest defines a build-folder macro that differs in every test folder.
   target_link_libraries(quarvel_pch_test PRIVATE GTest::gtest GTest::gmock ${_pch_qt})
-  target_precompile_headers(quarvel_pch_test PRIVATE ${_pch_dir}/QuarvelPchTest.h)
+  target_include_directories(quarvel_pch_test PRIVATE ${_pch_dir})
+  target_precompile_headers(quarvel_pch_test PRIVATE <QuarvelPchTest.h>)
 endif()
 foreach(_owner quarvel_pch_lib quarvel_pch_exe quarvel_pch_test)
   if(TARGET ${_owner})

@@ -2,7 +2,7 @@
 // folder: its build-folder macro would refuse the compiled header).
 #pragma once
 #ifdef __cplusplus
-#include "QuarvelPch.h"
+#include <QuarvelPch.h>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
