@@ -16,7 +16,8 @@ int SrCaptionWidth(const QString &caption)
     // Title bars usually set their text bold and a little larger than the application's font.
     QFont font = QApplication::font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.1 : font.pointSizeF());
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.1);
     return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarExtras;
 }
 

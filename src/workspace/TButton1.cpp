@@ -28,6 +28,8 @@ const TPropList &TButton1::staticProperties()
             .integer<C>(QStringLiteral("Spacing"), &C::Spacing, &C::SetSpacing, 4)
             .boolean<C>(QStringLiteral("Transparent"), &C::Transparent, &C::SetTransparent, true)
             .object<C>(QStringLiteral("Font"), &C::Font)
+            // A button in the platform's font stores none, as the files written before it could.
+            .storedIf<C>([](const C &c) { return !(*c.Font() == TSrFont()); })
             .string<C>(QStringLiteral("ImageFile"), &C::ImageFile, &C::SetImageFile);
     return list;
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QTimer>
 

@@ -483,8 +483,9 @@ TEST_F(EventBus, LineLoadIsAShareOfTheTimeMeasured)
         EXPECT_GT(lineBus.transactions(), 0u);
         EXPECT_LE(t.lineShare, c.atMost);
         EXPECT_GE(t.lineShare, c.atLeast);
-        if (c.atLeast == 1.0)
+        if (c.atLeast == 1.0) {
             EXPECT_EQ(MonitorFormat::share(t), QStringLiteral("100 %")) << "the monitor's figure";
+        }
     }
 }
 

@@ -713,6 +713,7 @@ TEST_F(StencilDrop, StencilStaysAboveTheSchemeAndTheDropTakesTheKeyboard)
     ASSERT_TRUE(window.DropFrom(stencil->PaintBox1, {43, 356}));
     EXPECT_TRUE(TestUtil::waitFor([&] { return QApplication::focusWidget() == window.PaintBox; }, 2000));
     ASSERT_EQ(shapes.Count(), 4);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shapes.Count(), 3) << "Ctrl+Z undid the drop";
 
