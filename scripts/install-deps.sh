@@ -14,7 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   sqlite3 socat mbpoll xvfb xauth xdotool x11-utils
   libxlsxwriter-dev libzip-dev libmodbus-dev
-  poppler-utils libreoffice-calc-nogui
+  poppler-utils libreoffice-calc-nogui lintian
   python3 python3-pymodbus python3-serial python3-serial-asyncio
   postgresql postgresql-client
   firebird3.0-server firebird3.0-utils

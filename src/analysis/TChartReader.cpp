@@ -3,6 +3,7 @@
 #include "TDbError.h"
 #include "THourRow.h"
 #include "TSqlDialect.h"
+#include "TStatSchema.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,10 +14,7 @@
 #include <cmath>
 #include <limits>
 
-const char *const TChartReader::HourChartSql = "select  DT, SUMM as PROD, 60 as SPAN, \n"
-                                               "YMDH, WORKED, STOPPED, CHECKSUM, FCOUNTER\n"
-                                               "from HOURSTAT\n"
-                                               "WHERE (DT >= :DT1 AND DT < :DT2)  AND (CONV_ID=:ID)";
+const char *const TChartReader::HourChartSql = TStatSchema::HourChart;
 const char *const TChartReader::MinuteChartSql = "select * from MINUTESTAT\n"
                                                  "WHERE (DT > :DT1 AND DT <= :DT2)  AND (CONV_ID=:ID)";
 

@@ -9,6 +9,7 @@
 #include "TFormSelectDate.h"
 #include "TFormSrConfig.h"
 #include "TFormTablePreview.h"
+#include "THourRow.h"
 #include "TMainConfig.h"
 #include "TMsgBox.h"
 #include "TPlantViewCollection.h"
@@ -19,6 +20,7 @@
 #include "TSqlDialect.h"
 #include "TSrConfigPaths.h"
 #include "TStaff.h"
+#include "TStatSchema.h"
 #include "TSummView.h"
 #include "TTableReport.h"
 
@@ -43,15 +45,6 @@
 namespace {
 // How long a refresh asked for by the saver waits for a connection attempt in progress.
 constexpr int kRefreshRetryMs = 1000;
-
-const char *const kQueryPlant = "select * from hourstat\n"
-                                "where DT >= :DT1 and DT < :DT2";
-
-quint32 seconds(const QVariant &v)
-{
-    const qint64 n = v.toLongLong();
-    return n > 0 ? static_cast<quint32>(qMin<qint64>(n, 0xFFFFFFFF)) : 0u;
-}
 } // namespace
 
 TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
@@ -98,6 +91,15 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
     m_refreshRetry->setInterval(kRefreshRetryMs);
     connect(m_refreshRetry, &QTimer::timeout, this, &TDataModuleArm::RefreshRequested);
 
+    m_gridActions.SheduleSelect = ActionSheduleSelect;
+    m_gridActions.ShedulePrev = ActionShedulePrev;
+    m_gridActions.SheduleCurrent = ActionSheduleCurrent;
+    m_gridActions.SheduleDay = ActionSheduleDay;
+    m_gridActions.SheduleNext = ActionSheduleNext;
+    m_gridActions.PrintTable = [this](TColList *cols) { PrintTable(cols); };
+    m_gridActions.AttachShortcuts = [this](QWidget *widget) { AttachShortcuts(widget); };
+    TFrameGrid::SetActions(&m_gridActions);
+
     // The table report's template is read once, now.
     m_tableReport = std::make_unique<TTableReport>();
     const QString error =
@@ -110,6 +112,7 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
 
 TDataModuleArm::~TDataModuleArm()
 {
+    TFrameGrid::ClearActions(&m_gridActions);
     // Zoom and page setup of the preview are kept for the next run.
     if (m_formTablePreview)
         m_reportOptions->Save();
@@ -274,40 +277,19 @@ void TDataModuleArm::LoadShift(const QSqlDatabase &connection)
     try {
         QSqlQuery query(connection);
         query.setForwardOnly(true);
-        TDbError::check(query.prepare(QString::fromLatin1(kQueryPlant)), query);
+        TDbError::check(query.prepare(QString::fromLatin1(TStatSchema::HourBetween)), query);
         const QString driver = connection.driverName();
         query.bindValue(QStringLiteral(":DT1"),
                         TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(start)));
         query.bindValue(QStringLiteral(":DT2"),
                         TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(end)));
         TDbError::check(query.exec(), query);
-        const QSqlRecord fields = query.record();
-        const int fDt = fields.indexOf(QStringLiteral("DT"));
-        const int fConv = fields.indexOf(QStringLiteral("CONV_ID"));
-        const int fSumm = fields.indexOf(QStringLiteral("SUMM"));
-        const int fCounter = fields.indexOf(QStringLiteral("FCOUNTER"));
-        const int fWorked = fields.indexOf(QStringLiteral("WORKED"));
-        const int fStopped = fields.indexOf(QStringLiteral("STOPPED"));
-        if (fDt < 0 || fConv < 0 || fSumm < 0 || fCounter < 0 || fWorked < 0 || fStopped < 0)
-            throw TDbError(QStringLiteral("Таблица HOURSTAT: нет нужных столбцов"));
+        const THourRowReader reader(query);
         rows.reserve(static_cast<std::size_t>(qMax(0, item ? item->Hours() : 0)) * 8);
-        while (query.next()) {
-            const QDateTime dt = TSqlDialect::DateTimeValue(query.value(fDt));
-            if (!dt.isValid())
-                continue;
-            Row row;
-            row.convId = query.value(fConv).toInt();
-            row.rec.Year = static_cast<quint16>(dt.date().year());
-            row.rec.Month = static_cast<quint16>(dt.date().month());
-            row.rec.Day = static_cast<quint16>(dt.date().day());
-            row.rec.Hour = static_cast<quint16>(dt.time().hour());
-            row.rec.Summ = query.value(fSumm).toDouble();
-            const qint64 counter = query.value(fCounter).toLongLong();
-            row.rec.FCounter = counter > 0 && counter <= 0xFFFFFFFF ? static_cast<quint32>(counter) : 0u;
-            row.rec.Stopped = seconds(query.value(fStopped));
-            row.rec.Worked = seconds(query.value(fWorked));
-            rows.push_back(row);
-        }
+        Row row{};
+        while (query.next())
+            if (reader.Read(query, &row.convId, &row.rec))
+                rows.push_back(row);
         if (query.lastError().isValid())
             TDbError::check(false, query);
     } catch (...) {

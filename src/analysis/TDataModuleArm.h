@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TFrameGrid.h"
 #include "TProcessModule.h"
 
 #include <QObject>
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<TRptOptions> m_reportOptions;
     std::unique_ptr<TFormTablePreview> m_formTablePreview;
     QTimer *m_refreshRetry = nullptr;
+    TFrameGridActions m_gridActions; // installed into the hour tables while the module lives
     bool m_refreshing = false;
     bool m_refreshPending = false;
     // The shift the hour lists were last prepared for.

@@ -3,6 +3,7 @@
 #include "TConvPlant.h"
 #include "TDMDB.h"
 #include "TDbError.h"
+#include "THourRow.h"
 #include "TPlantView.h"
 #include "TPlantViewCollection.h"
 #include "TReportDaySet.h"
@@ -10,6 +11,7 @@
 #include "TReportSummarySet.h"
 #include "TRptFormat.h"
 #include "TSqlDialect.h"
+#include "TStatSchema.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,64 +26,6 @@ QString lines(std::initializer_list<const char *> parts)
         out << QString::fromUtf8(p);
     return out.join(QLatin1Char('\n'));
 }
-
-// The hour key of a DT column. The embedded database hands back its own text ("yyyy-MM-ddThh:mm:ss.zzz"),
-// read here digit by digit: going through a local QDateTime would consult the time-zone file for every
-// row of a year's report.
-bool textKey(const QVariant &value, THourStat *rec)
-{
-    if (value.metaType().id() != QMetaType::QString)
-        return false;
-    const QString t = value.toString();
-    if (t.size() < 13)
-        return false;
-    auto digits = [&t](int from, int count, int *out) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i) {
-            const ushort c = t[i].unicode();
-            if (c < '0' || c > '9')
-                return false;
-            v = v * 10 + (c - '0');
-        }
-        *out = v;
-        return true;
-    };
-    int y = 0, m = 0, d = 0, h = 0;
-    if (!digits(0, 4, &y) || t[4] != QLatin1Char('-') || !digits(5, 2, &m) || t[7] != QLatin1Char('-') ||
-        !digits(8, 2, &d) || (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || !digits(11, 2, &h))
-        return false;
-    if (!QDate::isValid(y, m, d) || h > 23)
-        return false;
-    rec->Year = static_cast<std::uint16_t>(y);
-    rec->Month = static_cast<std::uint16_t>(m);
-    rec->Day = static_cast<std::uint16_t>(d);
-    rec->Hour = static_cast<std::uint16_t>(h);
-    return true;
-}
-
-THourStat recordAt(const QDateTime &dt)
-{
-    THourStat rec;
-    if (dt.isValid()) {
-        rec.Year = static_cast<std::uint16_t>(dt.date().year());
-        rec.Month = static_cast<std::uint16_t>(dt.date().month());
-        rec.Day = static_cast<std::uint16_t>(dt.date().day());
-        rec.Hour = static_cast<std::uint16_t>(dt.time().hour());
-    }
-    return rec;
-}
-
-std::uint32_t counterValue(const QVariant &v)
-{
-    const qint64 n = v.toLongLong();
-    return n < 0 || n > 0xFFFFFFFFLL ? 0u : static_cast<std::uint32_t>(n);
-}
-
-std::uint32_t secondsValue(const QVariant &v)
-{
-    const qint64 n = v.toLongLong();
-    return n < 0 ? 0u : static_cast<std::uint32_t>(std::min<qint64>(n, 0xFFFFFFFFLL));
-}
 } // namespace
 
 QString TReportContext::QueryCrossText()
@@ -93,7 +37,7 @@ QString TReportContext::QueryCrossText()
 
 QString TReportContext::QueryHourText()
 {
-    return lines({"select * from HOURSTAT", "where DT >= :DT1 AND DT < :DT2", "order by DT, CONV_ID"});
+    return QString::fromLatin1(TStatSchema::HourBetween);
 }
 
 QString TReportContext::QueryFCounter1Text()
@@ -222,13 +166,11 @@ void TReportContext::RunCross(TDateTime a, TDateTime b,
     TDbError::check(q.exec(), q);
     while (q.next()) {
         THourStat rec;
-        const QVariant dtValue = q.value(5);
-        if (!textKey(dtValue, &rec))
-            rec = recordAt(TSqlDialect::DateTimeValue(dtValue));
+        THourRow::HourOf(q.value(5), &rec); // a sum without a time keeps no date
         rec.Summ = q.value(1).toDouble();
-        rec.Worked = secondsValue(q.value(2));
-        rec.Stopped = secondsValue(q.value(3));
-        rec.FCounter = counterValue(q.value(4));
+        rec.Worked = THourRow::Seconds(q.value(2));
+        rec.Stopped = THourRow::Seconds(q.value(3));
+        rec.FCounter = THourRow::Counter(q.value(4));
         onRow(q.value(0).toInt(), rec);
     }
     q.finish();
@@ -241,26 +183,12 @@ void TReportContext::RunHour(TDateTime a, TDateTime b,
     q.bindValue(QStringLiteral(":DT1"), param(a));
     q.bindValue(QStringLiteral(":DT2"), param(b));
     TDbError::check(q.exec(), q);
-    // "select *": the columns by name, once per statement.
-    const QSqlRecord names = q.record();
-    const int dt = names.indexOf(QStringLiteral("DT")), conv = names.indexOf(QStringLiteral("CONV_ID")),
-              summ = names.indexOf(QStringLiteral("SUMM")),
-              counter = names.indexOf(QStringLiteral("FCOUNTER")),
-              worked = names.indexOf(QStringLiteral("WORKED")),
-              stopped = names.indexOf(QStringLiteral("STOPPED"));
-    if (dt < 0 || conv < 0 || summ < 0 || counter < 0 || worked < 0 || stopped < 0)
-        throw TDbError(QStringLiteral("В таблице HOURSTAT нет нужных столбцов"));
-    while (q.next()) {
-        THourStat rec;
-        const QVariant dtValue = q.value(dt);
-        if (!textKey(dtValue, &rec))
-            rec = recordAt(TSqlDialect::DateTimeValue(dtValue));
-        rec.Summ = q.value(summ).toDouble();
-        rec.FCounter = counterValue(q.value(counter));
-        rec.Worked = secondsValue(q.value(worked));
-        rec.Stopped = secondsValue(q.value(stopped));
-        onRow(q.value(conv).toInt(), rec);
-    }
+    const THourRowReader reader(q);
+    int convId = 0;
+    THourStat rec;
+    while (q.next())
+        if (reader.Read(q, &convId, &rec))
+            onRow(convId, rec);
     q.finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include "AddLog.h"
 #include "CmdLineSwitch.h"
+#include "SrApplicationFont.h"
 #include "TArmTabCollection.h"
 #include "TChartSet.h"
 #include "TConvField.h"
@@ -10,6 +11,7 @@
 #include "TConveyerCollection.h"
 #include "TDMDB.h"
 #include "TDataModuleArm.h"
+#include "TDataModuleField.h"
 #include "TDataModuleReports.h"
 #include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
@@ -378,7 +380,8 @@ void TFormQuarvel::StartUp()
 {
     AttachModuleActions();
     TFormConvField *monitor = TFormConvField::instance();
-    TConvField *field = monitor ? monitor->Field() : nullptr;
+    TDataModuleField *fieldModule = TDataModuleField::instance();
+    TConvField *field = fieldModule ? fieldModule->Field() : nullptr;
     // 1. The field monitor opens centred.
     if (monitor)
         monitor->move(monitor->screen()->availableGeometry().center() - monitor->rect().center());
@@ -432,8 +435,8 @@ void TFormQuarvel::StartUp()
     AttachWorkspaceShortcuts();
     ApplyRights();
     // 15.
-    if (monitor)
-        monitor->StartFromMainWindow();
+    if (fieldModule)
+        fieldModule->Start();
     // 16.
     if (m_mainConfig->CloseDenied)
         m_closeMode = cmMinimize;
@@ -516,8 +519,8 @@ void TFormQuarvel::QueryEndSession()
     if (m_closeMode == cmShutdown)
         return;
     m_closeMode = cmShutdown;
-    if (auto *monitor = TFormConvField::instance())
-        monitor->Field()->StopAcquisition();
+    if (auto *fieldModule = TDataModuleField::instance())
+        fieldModule->Field()->StopAcquisition();
     if (auto *saver = TDataModuleSaver::instance())
         saver->FinalFlush();
     if (auto *db = TDMDB::instance())
@@ -571,8 +574,8 @@ bool TFormQuarvel::FormCloseQuery()
     }
     setWindowTitle(QStringLiteral("Завершение работы..."));
     QCoreApplication::processEvents();
-    if (auto *monitor = TFormConvField::instance())
-        monitor->Field()->StopAcquisition();
+    if (auto *fieldModule = TDataModuleField::instance())
+        fieldModule->Field()->StopAcquisition();
     TSpaceSetup(spacePath()).SaveForm(this);
     // Records still queued would end with the process: one bounded attempt to store them first.
     if (auto *saver = TDataModuleSaver::instance())
@@ -852,8 +855,8 @@ void TFormQuarvel::MenuItemSetupArmClick()
 
 void TFormQuarvel::SetupArm()
 {
-    auto *monitor = TFormConvField::instance();
-    m_plant->Bind(monitor ? monitor->Field() : nullptr);
+    auto *fieldModule = TDataModuleField::instance();
+    m_plant->Bind(fieldModule ? fieldModule->Field() : nullptr);
     m_reportPlant->Bind(nullptr);
     m_tabs->ApplySettings();
 }

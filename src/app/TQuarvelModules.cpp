@@ -2,6 +2,7 @@
 
 #include "TDMDB.h"
 #include "TDataModuleArm.h"
+#include "TDataModuleField.h"
 #include "TDataModuleReports.h"
 #include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
@@ -16,7 +17,8 @@
 TQuarvelModules::TQuarvelModules()
 {
     mainWindow = std::make_unique<TFormQuarvel>();
-    monitor = std::make_unique<TFormConvField>();
+    field = std::make_unique<TDataModuleField>();
+    monitor = std::make_unique<TFormConvField>(*field);
     saver = std::make_unique<TDataModuleSaver>();
     arm = std::make_unique<TDataModuleArm>();
     reports = std::make_unique<TDataModuleReports>();
@@ -47,6 +49,7 @@ TQuarvelModules::~TQuarvelModules()
     reports.reset();
     arm.reset();
     saver.reset();
-    monitor.reset(); // stops acquisition and frees the field
+    monitor.reset();
+    field.reset(); // stops acquisition and frees the field
     mainWindow.reset();
 }

@@ -4,6 +4,7 @@
 
 class TDMDB;
 class TDataModuleArm;
+class TDataModuleField;
 class TDataModuleReports;
 class TDataModuleSaver;
 class TFormAbout;
@@ -26,6 +27,8 @@ public:
     TQuarvelModules &operator=(const TQuarvelModules &) = delete;
 
     std::unique_ptr<TFormQuarvel> mainWindow;
+    // Acquisition and the system log; the monitor only shows them.
+    std::unique_ptr<TDataModuleField> field;
     std::unique_ptr<TFormConvField> monitor;
     std::unique_ptr<TDataModuleSaver> saver;
     std::unique_ptr<TDataModuleArm> arm;

@@ -2,10 +2,8 @@
 
 #include "SrColor.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
-#include <QPalette>
 
 #include <cmath>
 
@@ -241,16 +239,4 @@ QString TSrFont::InstalledFamily(const QString &name)
     }
     known.insert(key, family);
     return family;
-}
-
-void SrApplyApplicationFont(const TSrFont &font)
-{
-    QApplication::setFont(font.toQFont());
-    if ((static_cast<quint32>(font.Color()) & 0xFF000000u) != 0)
-        return;
-    const QColor color = ColorFromTColor(font.Color());
-    QPalette palette = QApplication::palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::All, role, color);
-    QApplication::setPalette(palette);
 }

@@ -86,7 +86,3 @@ private:
     TFontQuality m_quality = fqDefault;
     mutable std::optional<QFont> m_cached;
 };
-
-// Makes the font the default of every widget that does not set its own; an RGB colour becomes the
-// colour of their text (a system colour leaves the desktop's palette alone).
-void SrApplyApplicationFont(const TSrFont &font);

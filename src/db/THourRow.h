@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class QSqlQuery;
+class QVariant;
 struct TConvMinuteStat;
 
 // How an hour record becomes a HOURSTAT row (and a minute record a MINUTESTAT row).
@@ -28,4 +30,28 @@ public:
     // does not fit its column to the low bits without an error, which would store a wrong figure.
     static QString Unstorable(const THourStat &s);
     static QString Unstorable(const TConvMinuteStat &m);
+
+    // The hour of a DT value: a text key ("yyyy-MM-dd hh...", as the embedded database keeps DT) read
+    // directly, any other form through TSqlDialect::DateTimeValue. False: no time (NULL, unreadable).
+    static bool HourOf(const QVariant &dt, THourStat *rec);
+    // FCOUNTER as its unsigned 32 bits; a figure outside them reads as 0.
+    static std::uint32_t Counter(const QVariant &v);
+    // WORKED or STOPPED: a negative figure reads as 0, a larger one than 32 bits hold as their maximum.
+    static std::uint32_t Seconds(const QVariant &v);
+};
+
+// Reads the rows of a HOURSTAT select that names DT, CONV_ID, SUMM, FCOUNTER, WORKED and STOPPED
+// (TStatSchema::HourBetween): every reader of stored hours decodes them here. The columns are looked up
+// by name once per statement.
+class THourRowReader
+{
+public:
+    // Throws TDbError when a column is missing.
+    explicit THourRowReader(const QSqlQuery &query);
+    // The current row's conveyor and hour record; false (and the row is to be skipped) when its DT is
+    // no time.
+    bool Read(const QSqlQuery &query, int *convId, THourStat *rec) const;
+
+private:
+    int m_dt = -1, m_conv = -1, m_summ = -1, m_counter = -1, m_worked = -1, m_stopped = -1;
 };

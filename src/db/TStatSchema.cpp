@@ -7,6 +7,13 @@
 #include <QStringList>
 
 namespace TStatSchema {
+const char *const HourBetween = "select * from HOURSTAT\n"
+                                "where DT >= :DT1 AND DT < :DT2\n"
+                                "order by DT, CONV_ID";
+const char *const HourChart = "select  DT, SUMM as PROD, 60 as SPAN, \n"
+                              "YMDH, WORKED, STOPPED, CHECKSUM, FCOUNTER\n"
+                              "from HOURSTAT\n"
+                              "WHERE (DT >= :DT1 AND DT < :DT2)  AND (CONV_ID=:ID)";
 const char *const HourInsert = "insert into HOURSTAT\n"
                                "(DT, YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM)\n"
                                "values\n"

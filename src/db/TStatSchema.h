@@ -7,6 +7,11 @@ class QSqlDatabase;
 // The two statistics tables as every reader and writer of the workstation uses them, and the
 // statements the saver runs on them. Each statement is kept line by line as it is written.
 namespace TStatSchema {
+// Every stored hour with HourBetween's DT >= :DT1 and DT < :DT2, all columns, in the order of DT and
+// CONV_ID; THourRowReader decodes its rows.
+extern const char *const HourBetween;
+// One conveyor's hours for a chart: DT, SUMM as PROD, 60 as SPAN and the columns of the check value.
+extern const char *const HourChart;
 extern const char *const HourInsert;
 extern const char *const HourUpdate;
 extern const char *const HourDelete;

@@ -1,9 +1,9 @@
 #include "AddLog.h"
 
-#include "TFormConvField.h"
+#include "TDataModuleField.h"
 
 void AddLog(const QString &text)
 {
-    if (auto *monitor = TFormConvField::instance())
-        monitor->AddLog(text);
+    if (auto *module = TDataModuleField::instance())
+        module->AddLog(text);
 }

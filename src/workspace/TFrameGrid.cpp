@@ -5,7 +5,6 @@
 #include "TColItem.h"
 #include "TColList.h"
 #include "TConvPlant.h"
-#include "TDataModuleArm.h"
 #include "TDrawGrid.h"
 #include "TFormSrConfig.h"
 #include "TPlantView.h"
@@ -51,7 +50,20 @@ QString tsvField(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
+
+const TFrameGridActions *s_actions = nullptr;
 } // namespace
+
+void TFrameGrid::SetActions(const TFrameGridActions *actions)
+{
+    s_actions = actions;
+}
+
+void TFrameGrid::ClearActions(const TFrameGridActions *actions)
+{
+    if (s_actions == actions)
+        s_actions = nullptr;
+}
 
 // Header row and label column: the grid's header sections, drawn as its fixed cells.
 class TFrameGrid::Header : public QHeaderView
@@ -138,13 +150,12 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
         ToolBarSmena->addWidget(b);
         return b;
     };
-    TDataModuleArm *arm = TDataModuleArm::instance();
-    ToolButtonUser = button(QStringLiteral("ToolButtonUser"), arm ? arm->ActionSheduleSelect : nullptr);
-    ToolButtonPrev = button(QStringLiteral("ToolButtonPrev"), arm ? arm->ActionShedulePrev : nullptr);
-    ToolButtonCurrent =
-        button(QStringLiteral("ToolButtonCurrent"), arm ? arm->ActionSheduleCurrent : nullptr);
-    ToolButtonDay = button(QStringLiteral("ToolButtonDay"), arm ? arm->ActionSheduleDay : nullptr);
-    ToolButtonNext = button(QStringLiteral("ToolButtonNext"), arm ? arm->ActionSheduleNext : nullptr);
+    const TFrameGridActions *arm = s_actions;
+    ToolButtonUser = button(QStringLiteral("ToolButtonUser"), arm ? arm->SheduleSelect : nullptr);
+    ToolButtonPrev = button(QStringLiteral("ToolButtonPrev"), arm ? arm->ShedulePrev : nullptr);
+    ToolButtonCurrent = button(QStringLiteral("ToolButtonCurrent"), arm ? arm->SheduleCurrent : nullptr);
+    ToolButtonDay = button(QStringLiteral("ToolButtonDay"), arm ? arm->SheduleDay : nullptr);
+    ToolButtonNext = button(QStringLiteral("ToolButtonNext"), arm ? arm->SheduleNext : nullptr);
     ToolBarSmena->addSeparator();
     ToolButtonPrint = button(QStringLiteral("ToolButtonPrint"), nullptr);
     ToolButtonPrint->setText(QStringLiteral("Напечатать"));
@@ -236,7 +247,7 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
     PopupMenuView->addAction(PopupItemCopy);
     PopupMenuView->addAction(PopupItemCopyTable);
 
-    if (arm)
+    if (arm && arm->AttachShortcuts)
         arm->AttachShortcuts(this);
 }
 
@@ -554,8 +565,8 @@ void TFrameGrid::ToolButtonPrintClick()
 {
     if (!m_cols)
         return;
-    if (TDataModuleArm *arm = TDataModuleArm::instance())
-        arm->PrintTable(m_cols);
+    if (s_actions && s_actions->PrintTable)
+        s_actions->PrintTable(m_cols);
 }
 
 QString TFrameGrid::SelectionText() const

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -14,6 +16,21 @@ class TColItem;
 class TColList;
 class TDrawGrid;
 class TSheduler;
+
+// What the shift buttons and the print button of an hour table do belongs to the module that reads
+// and prints the shifts: it installs these while it lives (as the saver installs the statistics
+// queues' sinks). Without them the buttons do nothing.
+struct TFrameGridActions
+{
+    QAction *SheduleSelect = nullptr;
+    QAction *ShedulePrev = nullptr;
+    QAction *SheduleCurrent = nullptr;
+    QAction *SheduleDay = nullptr;
+    QAction *SheduleNext = nullptr;
+    std::function<void(TColList *)> PrintTable;
+    // The shift actions' shortcuts, active while the keyboard focus is inside the table.
+    std::function<void(QWidget *)> AttachShortcuts;
+};
 
 // The hour table of a grid frame: one row per hour of the shift on display and a total row, one
 // column per configured value of a plant view, and above it the shift's date and name, the caption
@@ -29,6 +46,11 @@ class TFrameGrid : public QWidget
 public:
     explicit TFrameGrid(QWidget *parent = nullptr);
     ~TFrameGrid() override;
+
+    // The actions of the tables created from now on (not owned); none: inert buttons. The installer
+    // removes them before it goes: ClearActions(actions) removes them only while they are installed.
+    static void SetActions(const TFrameGridActions *actions);
+    static void ClearActions(const TFrameGridActions *actions);
 
     // The column list (not owned); none: the window draws nothing.
     void SetCols(TColList *cols);

@@ -19,14 +19,7 @@ const TPropList &TNwButton::staticProperties()
 
 void TNwButton::AddButtonProps(TPropList &l)
 {
-    AddShape(l);
-    AddText(l);
-    AddTextAlign(l);
-    AddPadding(l);
-    AddRect(l);
-    AddPen(l);
-    AddBrush(l);
-    AddFont(l);
+    AddBoxedText(l);
     l.object<TNwButton>(QStringLiteral("ButtonRect"), &TNwButton::ButtonRect);
     l.object<TNwButton>(QStringLiteral("Button"), &TNwButton::Button);
 }

@@ -110,6 +110,20 @@ void TNwCustomShape::AddFont(TPropList &list)
     list.object<TNwCustomShape>(QStringLiteral("Font"), &TNwCustomShape::Font);
 }
 
+void TNwCustomShape::AddBoxedText(TPropList &list, void (*beforeRect)(TPropList &))
+{
+    AddShape(list);
+    AddText(list);
+    AddTextAlign(list);
+    AddPadding(list);
+    if (beforeRect)
+        beforeRect(list);
+    AddRect(list);
+    AddPen(list);
+    AddBrush(list);
+    AddFont(list);
+}
+
 QRect TNwCustomShape::Bounds() const
 {
     return m_rect->Bounds();

@@ -116,6 +116,10 @@ protected:
     static void AddPen(TPropList &list);
     static void AddBrush(TPropList &list);
     static void AddFont(TPropList &list);
+    // The boxed text kinds write these in this order: figure, text with its alignment and padding,
+    // rectangle, pen, brush and font; a kind's own entries that belong before the rectangle come from
+    // beforeRect.
+    static void AddBoxedText(TPropList &list, void (*beforeRect)(TPropList &) = nullptr);
 
     // Text stored without drawing (kinds that compute their text while not painting).
     void StoreText(const QString &text) { m_text = text; }

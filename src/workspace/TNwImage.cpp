@@ -16,15 +16,7 @@ const TPropList &TNwImage::staticProperties()
 {
     static const TPropList list = [] {
         TPropList l(TNwCustomShape::staticProperties());
-        AddShape(l);
-        AddText(l);
-        AddTextAlign(l);
-        AddPadding(l);
-        AddImageProps(l);
-        AddRect(l);
-        AddPen(l);
-        AddBrush(l);
-        AddFont(l);
+        AddBoxedText(l, &TNwImage::AddImageProps);
         return l;
     }();
     return list;

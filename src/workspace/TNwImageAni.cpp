@@ -21,14 +21,7 @@ const TPropList &TNwImageAni::staticProperties()
         l.integer<C>(QStringLiteral("Inv"), &C::Inv, &C::SetInv, 0);
         l.integer<C>(QStringLiteral("SpreadX"), &C::SpreadX, &C::SetSpreadX, 0);
         l.integer<C>(QStringLiteral("SpreadY"), &C::SpreadY, &C::SetSpreadY, 0);
-        AddShape(l);
-        AddText(l);
-        AddTextAlign(l);
-        AddPadding(l);
-        AddRect(l);
-        AddPen(l);
-        AddBrush(l);
-        AddFont(l);
+        AddBoxedText(l);
         l.string<C>(QStringLiteral("ImageFile"), &C::ImageFile, &C::SetImageFile);
         l.object<C>(QStringLiteral("ImageRect"), &C::ImageRect);
         return l;

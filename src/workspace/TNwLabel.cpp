@@ -9,14 +9,7 @@ const TPropList &TNwLabel::staticProperties()
         TPropList l(TNwCustomShape::staticProperties());
         AddVid(l);
         AddParam(l);
-        AddShape(l);
-        AddText(l);
-        AddTextAlign(l);
-        AddPadding(l);
-        AddRect(l);
-        AddPen(l);
-        AddBrush(l);
-        AddFont(l);
+        AddBoxedText(l);
         return l;
     }();
     return list;

@@ -16,14 +16,7 @@ const TPropList &TNwLed::staticProperties()
         AddParam(l);
         l.integer<TNwLed>(QStringLiteral("Mask"), &TNwLed::Mask, &TNwLed::SetMask, 0);
         l.integer<TNwLed>(QStringLiteral("Inv"), &TNwLed::Inv, &TNwLed::SetInv, 0);
-        AddShape(l);
-        AddText(l);
-        AddTextAlign(l);
-        AddPadding(l);
-        AddRect(l);
-        AddPen(l);
-        AddBrush(l);
-        AddFont(l);
+        AddBoxedText(l);
         l.object<TNwLed>(QStringLiteral("Off"), &TNwLed::Off);
         l.object<TNwLed>(QStringLiteral("On"), &TNwLed::On);
         return l;

@@ -4,14 +4,7 @@ const TPropList &TNwShape::staticProperties()
 {
     static const TPropList list = [] {
         TPropList l(TNwCustomShape::staticProperties());
-        AddShape(l);
-        AddText(l);
-        AddTextAlign(l);
-        AddPadding(l);
-        AddRect(l);
-        AddPen(l);
-        AddBrush(l);
-        AddFont(l);
+        AddBoxedText(l);
         return l;
     }();
     return list;

@@ -1,6 +1,7 @@
 // Window titles as the X server holds them. On X11 Qt appends the application display name to every
 // title it gives the window system, which windowTitle() does not show; this test reads the titles back
 // from the X server with xdotool. It runs under xvfb-run on the xcb platform and skips elsewhere.
+#include "TDataModuleField.h"
 #include "TFormAbout.h"
 #include "TFormConvDb.h"
 #include "TFormConvField.h"
@@ -89,7 +90,8 @@ TEST_F(WindowTitles, TitleBarsShowTheCaptionsExactly)
 {
     TFormQuarvel main;
     EXPECT_EQ(shownTitle(&main).toStdString(), "КАРНЕЛ-2 АРМ оператора вер.2.5.11.0");
-    TFormConvField monitor;
+    TDataModuleField field;
+    TFormConvField monitor(field);
     EXPECT_EQ(shownTitle(&monitor).toStdString(), "КАРНЕЛ-2 Служба сбора данных");
     TMainConfig config;
     TFormConvDb editor(&config);

@@ -1,3 +1,4 @@
+#include "SrApplicationFont.h"
 #include "SrEncrypt.h"
 #include "SrTextCodec.h"
 #include "TMainConfig.h"

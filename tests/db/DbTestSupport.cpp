@@ -1,7 +1,7 @@
 #include "DbTestSupport.h"
 
 #include "TConnectString.h"
-#include "TFormConvField.h"
+#include "TDataModuleField.h"
 #include "TSrConfigPaths.h"
 #include "TStatSchema.h"
 #include "TestUtil.h"
@@ -271,7 +271,7 @@ ConfigRoot::~ConfigRoot()
     ResetConfigRootForTests();
 }
 
-LogCapture::LogCapture() : m_monitor(std::make_unique<TFormConvField>()) {}
+LogCapture::LogCapture() : m_module(std::make_unique<TDataModuleField>()) {}
 
 LogCapture::~LogCapture() = default;
 
@@ -279,7 +279,7 @@ QStringList LogCapture::lines() const
 {
     QStringList out;
     const QString sep = QStringLiteral(" | ");
-    const QStringList all = m_monitor->LogLines();
+    const QStringList all = m_module->LogLines();
     for (qsizetype i = m_start; i < all.size(); ++i) {
         const qsizetype at = all[i].indexOf(sep);
         out.append(at >= 0 ? all[i].mid(at + sep.size()) : all[i]);
@@ -297,6 +297,6 @@ bool LogCapture::contains(const QString &text) const
 
 void LogCapture::clear()
 {
-    m_start = static_cast<int>(m_monitor->LogLines().size());
+    m_start = static_cast<int>(m_module->LogLines().size());
 }
 } // namespace DbTest

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class TFormConvField;
+class TDataModuleField;
 
 namespace DbTest {
 
@@ -68,7 +68,7 @@ private:
     QString m_previous;
 };
 
-// The system log of a field monitor created for the test.
+// The system log of a field module created for the test.
 class LogCapture
 {
 public:
@@ -79,7 +79,7 @@ public:
     void clear();
 
 private:
-    std::unique_ptr<TFormConvField> m_monitor;
+    std::unique_ptr<TDataModuleField> m_module;
     int m_start = 0;
 };
 

@@ -3,9 +3,9 @@
 
 #include "TClock.h"
 #include "TConveyer.h"
+#include "TDataModuleField.h"
 #include "TDravel.h"
 #include "TFieldClock.h"
-#include "TFormConvField.h"
 #include "TJournal.h"
 #include "TSrConfigPaths.h"
 #include "TStatQueues.h"
@@ -116,7 +116,7 @@ QDateTime at(int h, int m, int s = 0, QDate d = QDate(2024, 3, 15))
     return QDateTime(d, QTime(h, m, s));
 }
 
-// The field monitor of an empty configuration root, for the lines the statistics write to the
+// The field module of an empty configuration root, for the lines the statistics write to the
 // system log.
 class MonitorLog
 {
@@ -126,7 +126,7 @@ public:
         m_saved = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         ResetConfigRootForTests();
-        m_form = std::make_unique<TFormConvField>();
+        m_form = std::make_unique<TDataModuleField>();
     }
     ~MonitorLog()
     {
@@ -146,7 +146,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_saved;
-    std::unique_ptr<TFormConvField> m_form;
+    std::unique_ptr<TDataModuleField> m_form;
 };
 } // namespace
 

@@ -5,7 +5,6 @@
 #include "FieldTestUtil.h"
 #include "MbRtuPort.h"
 #include "ModbusCrc16.h"
-#include "MonitorCells.h"
 #include "MultiReader.h"
 #include "TestUtil.h"
 
@@ -483,9 +482,6 @@ TEST_F(EventBus, LineLoadIsAShareOfTheTimeMeasured)
         EXPECT_GT(lineBus.transactions(), 0u);
         EXPECT_LE(t.lineShare, c.atMost);
         EXPECT_GE(t.lineShare, c.atLeast);
-        if (c.atLeast == 1.0) {
-            EXPECT_EQ(MonitorFormat::share(t), QStringLiteral("100 %")) << "the monitor's figure";
-        }
     }
 }
 

@@ -27,7 +27,7 @@
 
 // The demo's scheme tab on the workstation with the terminal simulator: the first page the operator
 // sees shows live figures, lamps and the feed's curve. Under Xvfb on the X platform it also leaves a
-// picture of what the X server shows (scripts/screenshot-scheme.sh).
+// picture of what the X server shows (scripts/screenshot.sh scheme).
 namespace {
 struct Workstation : TQuarvelModules
 {

@@ -22,28 +22,30 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TConvField;
+class TDataModuleField;
 class TDrawGrid;
 class TFrameSrConfig;
 class TJournal;
 
-// The service window of data acquisition: it owns the field model, shows ports, terminals and
-// conveyors with their live values, keeps the system log, shows and exports the terminals' journals
-// with the progress of their reading, and hosts the field's configuration with save and restart.
+// The service window of data acquisition: it shows the field model of the field module (ports,
+// terminals and conveyors with their live values) and the module's system log, shows and exports the
+// terminals' journals with the progress of their reading, and hosts the field's configuration with save
+// and restart. The module owns the model and outlives the window.
 class TFormConvField : public QWidget, public TProcessModule<TFormConvField>
 {
     Q_OBJECT
 public:
-    static constexpr int MaxLogLines = 201;
+    static constexpr int MaxLogLines = 201; // as the field module keeps them
     static constexpr int DefaultGridRows = 21;
 
-    explicit TFormConvField(QWidget *parent = nullptr);
+    explicit TFormConvField(TDataModuleField &module, QWidget *parent = nullptr);
     ~TFormConvField() override;
 
-    TConvField *Field() const { return m_field.get(); }
+    TConvField *Field() const { return m_field; }
 
-    // The system log: "dd.mm.yy hh:nn:ss | " and the text; the oldest line goes beyond 201 lines.
+    // The module's system log: "dd.mm.yy hh:nn:ss | " and the text; the oldest line goes beyond 201 lines.
     void AddLog(const QString &text);
-    QStringList LogLines() const { return m_log; }
+    QStringList LogLines() const;
     void ShowLogPage();
     // Once per acquisition cycle while both windows are visible: the live values of the page on show.
     void Refresh();
@@ -107,8 +109,8 @@ private:
     TJournal *chosenJournal(int *termNo) const;
     void fillJournalProgressRows();
 
-    std::unique_ptr<TConvField> m_field;
-    QStringList m_log;
+    TDataModuleField &m_module;
+    TConvField *m_field = nullptr;
     bool m_treeBuilt = false;
     MonitorSelection m_selection;
     QTreeWidgetItem *m_portsNode = nullptr;

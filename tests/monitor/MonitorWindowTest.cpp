@@ -6,6 +6,7 @@
 #include "TConvTermCollection.h"
 #include "TConveyer.h"
 #include "TConveyerCollection.h"
+#include "TDataModuleField.h"
 #include "TDravel.h"
 #include "TDravel25.h"
 #include "TDrawGrid.h"
@@ -117,11 +118,13 @@ protected:
             asked.push_back(r);
             return reply;
         });
-        form = std::make_unique<TFormConvField>();
+        module = std::make_unique<TDataModuleField>();
+        form = std::make_unique<TFormConvField>(*module);
     }
     void TearDown() override
     {
         form.reset();
+        module.reset();
         TMsgBox::setAnswerer({});
         TFormConvField::SetSaveFileChooser({});
         TClock::setSource(nullptr);
@@ -153,6 +156,7 @@ protected:
 
     QTemporaryDir dir;
     QString saved;
+    std::unique_ptr<TDataModuleField> module;
     std::unique_ptr<TFormConvField> form;
     std::vector<TMsgBox::Request> asked;
     QMessageBox::StandardButton reply = QMessageBox::Ok;

@@ -1,11 +1,11 @@
 #include "TFormConvField.h"
 
 #include "MonitorJournalText.h"
-#include "TClock.h"
 #include "TConvField.h"
 #include "TConvTermCollection.h"
 #include "TConveyer.h"
 #include "TConveyerCollection.h"
+#include "TDataModuleField.h"
 #include "TDravel.h"
 #include "TDrawGrid.h"
 #include "TFrameSrConfig.h"
@@ -13,7 +13,6 @@
 #include "TMsgBox.h"
 #include "TWinMessage.h"
 #include "VesBus.h"
-#include "VesLog.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -65,8 +64,10 @@ QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text, MonitorSe
 }
 } // namespace
 
-TFormConvField::TFormConvField(QWidget *parent) : QWidget(parent, Qt::Window)
+TFormConvField::TFormConvField(TDataModuleField &module, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_module(module), m_field(module.Field())
 {
+    static_assert(MaxLogLines == TDataModuleField::MaxLogLines);
     setObjectName(QStringLiteral("FormConvField"));
     setWindowTitle(QStringLiteral("КАРНЕЛ-2 Служба сбора данных"));
     resize(624, 381);
@@ -87,12 +88,10 @@ TFormConvField::TFormConvField(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TFormConvField::~TFormConvField()
 {
-    // FormDestroy. The ports may still report their closing: the log is alive until the end of this body.
-    SetVesLogSink({});
-    m_field->StopAcquisition();
+    // FormDestroy: the module goes on without a window.
+    m_module.SetLogSink({});
+    m_module.SetCycleSink({});
     FrameSrConfig1->Clear();
-    m_field->Clear();
-    m_field.reset();
 }
 
 void TFormConvField::buildMonitorPage()
@@ -247,18 +246,15 @@ void TFormConvField::buildConfigPage()
 
 void TFormConvField::FormCreate()
 {
-    // 1. Whatever the transports report goes to this log.
-    SetVesLogSink([this](const QString &text) { AddLog(text); });
-    // 2. The field with its cycle-done hook, loaded and built. A failed load still gets a window.
-    m_field = std::make_unique<TConvField>();
-    m_field->SetCycleDone([this] { cycleDone(); });
-    const QString error = m_field->LoadField();
-    if (!error.isEmpty())
-        AddLog(error);
-    m_field->Rebuild();
+    // 1. The log so far (the field's load errors among it), then each line as it comes.
+    for (const QString &line : m_module.LogLines())
+        MemoLog->appendPlainText(line);
+    m_module.SetLogSink([this](const QString &line) { MemoLog->appendPlainText(line); });
+    // 2. The end of each acquisition cycle.
+    m_module.SetCycleSink([this] { cycleDone(); });
     // 3.
     FrameSrConfig1->LoadLocalTables();
-    FrameSrConfig1->ShowObject(m_field.get(), QStringLiteral("Field"));
+    FrameSrConfig1->ShowObject(m_field, QStringLiteral("Field"));
     // 5.
     GridJournal->setHorizontalHeaderLabels(MonitorJournalText::gridHeaders());
     GridJournal->setColumnWidth(0, 40);
@@ -267,13 +263,13 @@ void TFormConvField::FormCreate()
 
 void TFormConvField::AddLog(const QString &text)
 {
-    const QString line =
-        TClock::now().toString(QStringLiteral("dd.MM.yy hh:mm:ss")) + QStringLiteral(" | ") + text;
-    if (m_log.size() >= MaxLogLines)
-        m_log.removeFirst();
-    m_log.append(line);
     // The view keeps the same 201 lines on its own (maximum block count).
-    MemoLog->appendPlainText(line);
+    m_module.AddLog(text);
+}
+
+QStringList TFormConvField::LogLines() const
+{
+    return m_module.LogLines();
 }
 
 void TFormConvField::ShowLogPage()
@@ -288,8 +284,7 @@ void TFormConvField::SetConfigPageVisible(bool visible)
 
 void TFormConvField::StartFromMainWindow()
 {
-    m_field->StartAcquisition();
-    m_field->TriggerTerms(TConvField::tkAll);
+    m_module.Start();
 }
 
 void TFormConvField::customEvent(QEvent *event)
@@ -358,7 +353,7 @@ void TFormConvField::TreeViewMonChange()
             m_selection.busTraffic = m_field->GetBus(m_selection.index)->traffic();
         }
         // Every member of a group gets its row; the grid never shrinks.
-        const int needed = m_selection.rowsNeeded(m_field.get());
+        const int needed = m_selection.rowsNeeded(m_field);
         if (GridMon->rowCount() < needed)
             GridMon->setRowCount(needed);
     }
@@ -367,7 +362,7 @@ void TFormConvField::TreeViewMonChange()
 
 void TFormConvField::GridMonDrawCell(QPainter &painter, int col, int row, const QRect &rect)
 {
-    const MonitorCell cell = MonitorCellAt(m_field.get(), m_selection, col, row);
+    const MonitorCell cell = MonitorCellAt(m_field, m_selection, col, row);
     if (cell.bits)
         TDrawGrid::DrawBits(painter, rect, cell.value, cell.fill, cell.outline, cell.count);
     else if (!cell.text.isEmpty())
@@ -397,7 +392,6 @@ void TFormConvField::Refresh()
 
 void TFormConvField::cycleDone()
 {
-    m_field->CycleDone();
     // Forced journal reads report their end in the log, so that the operator learns it on any page.
     for (std::size_t t = 0; t < m_forcedFrom.size(); ++t) {
         if (!m_forcedFrom[t])

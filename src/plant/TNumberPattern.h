@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Number patterns of the kind "0.00" used for hour values and display shapes: "0" is a digit that is
 // always shown, "#" a digit shown only when significant, "." marks the decimal separator, "," asks
 // for thousands grouping; text in single or double quotes and any other character is copied as it
@@ -11,6 +13,7 @@
 // the fixed Russian locale (decimal comma, non-breaking space between groups); ties round away from
 // zero on the 15 significant digits of a double. A NaN or infinity gives "---".
 namespace TNumberPattern {
+// The text of one value; the pattern is taken apart for this call (see Compiled for many values).
 QString format(const QString &pattern, double value);
 
 // What a pattern's section asks for, for formatters of their own that must agree with format().
@@ -27,4 +30,28 @@ struct Layout
 // The pattern's sections: split at ";" outside quotes.
 QStringList sections(const QString &pattern);
 Layout analyse(const QString &section);
+
+// A pattern taken apart once. format() renders through it, and the reports, which print a view's
+// pattern in tens of thousands of cells, keep one per pattern: both give the same text because there is
+// one renderer.
+class Compiled
+{
+public:
+    explicit Compiled(const QString &pattern = QString());
+
+    const QString &Pattern() const { return m_pattern; }
+    QString Format(double value) const;
+
+private:
+    struct Section
+    {
+        bool empty = true; // the general number form
+        Layout layout;
+    };
+    QString render(const Section &s, double value, bool withSign) const;
+
+    QString m_pattern;
+    std::vector<Section> m_sections;
+    QString m_point, m_group;
+};
 } // namespace TNumberPattern
