@@ -35,12 +35,13 @@ protected:
             QSqlQuery q(db);
             q.prepare(QStringLiteral(
                 "insert into HOURSTAT (DT, YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM) "
-                "values (?, 0, ?, ?, ?, 3000, 600, 0)"));
+                "values (?, ?, ?, ?, ?, 3000, 600, 0)"));
             const QDateTime first(QDate(2026, 3, 1), QTime(0, 59, 59));
             for (int h = 0; h < 48; ++h)
                 for (int c = 1; c <= 5; ++c) {
                     q.addBindValue(
                         TSqlDialect::DateTimeParam(QStringLiteral("QSQLITE"), first.addSecs(3600LL * h)));
+                    q.addBindValue(h); // the reports read DT; the hour key only has to be unique
                     q.addBindValue(c);
                     q.addBindValue(10.0 * c);
                     q.addBindValue(1000 + 100 * h);
