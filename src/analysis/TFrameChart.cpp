@@ -180,6 +180,15 @@ void TFrameChart::SetData(TDateTime start, TDateTime end, std::vector<TConvProdD
     PaintBox->update();
 }
 
+void TFrameChart::SetLoadError(TDateTime start, TDateTime end, const QString &error)
+{
+    // An empty chart would read as a conveyor that stood still.
+    m_bars.clear();
+    setupAxes(start, end);
+    m_loadError = error;
+    PaintBox->update();
+}
+
 void TFrameChart::setupAxes(TDateTime start, TDateTime end)
 {
     m_start = start;

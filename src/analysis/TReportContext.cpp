@@ -3,6 +3,7 @@
 #include "TConvPlant.h"
 #include "TDMDB.h"
 #include "TDbError.h"
+#include "TDbReader.h"
 #include "THourRow.h"
 #include "TPlantView.h"
 #include "TPlantViewCollection.h"
@@ -134,11 +135,33 @@ void TReportContext::Warn(const QString &text, const QString &caption)
 
 QVariant TReportContext::param(TDateTime moment) const
 {
-    return Db->DateTimeParam(SrDateTime::toQDateTime(SrDateTime::normalize(moment)));
+    const QDateTime wallClock = SrDateTime::toQDateTime(SrDateTime::normalize(moment));
+    if (m_connection.isValid())
+        return TSqlDialect::DateTimeParam(m_connection.driverName(), wallClock);
+    return Db->DateTimeParam(wallClock);
+}
+
+void TReportContext::UseConnection(const QSqlDatabase &connection)
+{
+    m_queryCross.reset();
+    m_queryHour.reset();
+    m_queryFCounter1.reset();
+    m_queryFCounter2.reset();
+    m_connection = connection;
 }
 
 QSqlQuery &TReportContext::prepared(std::unique_ptr<QSqlQuery> &query, const QString &text)
 {
+    // A report of many days runs for long: each statement shows that it is alive.
+    TDbReader::Beat();
+    if (m_connection.isValid()) {
+        if (!query) {
+            query = std::make_unique<QSqlQuery>(m_connection);
+            query->setForwardOnly(true);
+            TDbError::check(query->prepare(text), *query);
+        }
+        return *query;
+    }
     if (!Db)
         throw TDbError(QStringLiteral("Нет подключения к базе данных"));
     // Prepared once per connection: a year of days runs the same statement hundreds of times.

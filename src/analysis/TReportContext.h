@@ -5,6 +5,7 @@
 #include "TRptDataSet.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
@@ -38,8 +39,12 @@ public:
     static QString QueryFCounter1Text();
     static QString QueryFCounter2Text();
 
-    TConvPlant *Plant = nullptr;                  // the report plant, not owned
-    TDMDB *Db = nullptr;                          // not owned
+    TConvPlant *Plant = nullptr; // the report plant, not owned
+    TDMDB *Db = nullptr;         // not owned
+    // The queries run on this connection instead of the database module's, on the thread that owns
+    // it (a reader's worker); an invalid one gives the module's back. The prepared statements go with
+    // the connection they were made on.
+    void UseConnection(const QSqlDatabase &connection);
     TDateTime IntervalStart = 0, IntervalEnd = 0; // [start, end); "Сутки" cuts them to whole days
     QString IntervalCaption;
     QString OperatorName;
@@ -101,4 +106,5 @@ private:
     TReportCellText m_cellText;
     std::unique_ptr<QSqlQuery> m_queryCross, m_queryHour, m_queryFCounter1, m_queryFCounter2;
     quint64 m_generation = 0; // connection the prepared queries belong to
+    QSqlDatabase m_connection;
 };

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -44,6 +45,9 @@ public:
     TConvPlant *ReportPlant() const { return m_reportPlant.get(); }
     TArmTabCollection *Tabs() const { return m_tabs.get(); }
     TCloseMode CloseMode() const { return m_closeMode; }
+    // Called once the window has decided to end the program (end of session, SIGTERM, closed): the
+    // program arms its shutdown guard here.
+    static inline std::function<void()> OnShutdownStarted;
     QString StatusText() const;
     bool Started() const { return m_started; }
     TFormLogin *FormLogin() const { return m_formLogin; }    // none before the first login command
@@ -123,6 +127,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static void endApplicationLoop();
     void FormCreate();
     void buildReportsTab();
     void buildChartsTab();
