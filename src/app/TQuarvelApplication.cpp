@@ -4,6 +4,8 @@
 #include "TDataModuleField.h"
 #include "TFileVerInfo.h"
 #include "TFormQuarvel.h"
+#include "TMainConfig.h"
+#include "TMainConfigLoader.h"
 #include "TMsgBox.h"
 #include "TQuarvelModules.h"
 #include "TQuarvelService.h"
@@ -135,6 +137,11 @@ int RunQuarvel(int argc, char **argv)
         // The system log also goes to the root's log file, from the field's load to the last line
         // the modules write as they go.
         TServiceLog logFile(root);
+        {
+            TMainConfig settings;
+            TMainConfigLoader(QStringLiteral("ConvSettings.ini")).Load(&settings);
+            logFile.MaskDbSecrets(*settings.DbParams());
+        }
         TQuarvelModules modules;
         modules.field->SetRecordSink([&logFile](const QString &line) { logFile.Record(line); });
         // A root that cannot hold the lock still runs, as the desktop guard does, but says so.

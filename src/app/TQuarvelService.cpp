@@ -2,7 +2,6 @@
 
 #include "AddLog.h"
 #include "CmdLineSwitch.h"
-#include "TConnectString.h"
 #include "TConvField.h"
 #include "TConvTermCollection.h"
 #include "TConveyerCollection.h"
@@ -62,14 +61,6 @@ void installStopSignals(TQuarvelService *service)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
-
-void maskDbSecrets(TLogMask &mask, const TDbParams &params)
-{
-    mask.AddSecret(params.Password);
-    for (const auto &pair : TConnectString::Parse(TConnectString::UnprotectPasswords(params.ConnectString)))
-        if (TConnectString::IsPasswordName(pair.name))
-            mask.AddSecret(pair.value);
-}
 } // namespace
 
 TQuarvelService::TQuarvelService() = default;
@@ -124,7 +115,7 @@ bool TQuarvelService::Start()
     m_config = std::make_unique<TMainConfig>();
     TMainConfigLoader settings(QStringLiteral("ConvSettings.ini"));
     settings.Load(m_config.get());
-    maskDbSecrets(m_log->Mask(), *m_config->DbParams());
+    m_log->MaskDbSecrets(*m_config->DbParams());
 
     // 3. The modules in the workstation's order; the field's log lines from its load on go to the
     // log as well.

@@ -1,6 +1,8 @@
 #include "TServiceLog.h"
 
 #include "TClock.h"
+#include "TConnectString.h"
+#include "TDbParams.h"
 
 #include <QDir>
 
@@ -16,6 +18,14 @@ QString TServiceLog::FilePath(const QString &root)
 QString TServiceLog::Stamp(const QString &text)
 {
     return TClock::now().toString(QStringLiteral("dd.MM.yy hh:mm:ss")) + QStringLiteral(" | ") + text;
+}
+
+void TServiceLog::MaskDbSecrets(const TDbParams &params)
+{
+    m_mask.AddSecret(params.Password);
+    for (const auto &pair : TConnectString::Parse(TConnectString::UnprotectPasswords(params.ConnectString)))
+        if (TConnectString::IsPasswordName(pair.name))
+            m_mask.AddSecret(pair.value);
 }
 
 void TServiceLog::Record(const QString &line, Priority priority)

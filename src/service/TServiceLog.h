@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class TDbParams;
+
 // Where the system log goes beyond the monitor's last lines: the file "log/quarvel.log" of the
 // configuration root (rotated by size), and, for the service, standard error, which systemd passes to
 // the journal. While standard error is the journal's stream (JOURNAL_STREAM set) each line starts with
@@ -22,6 +24,8 @@ public:
 
     void SetStderr(bool on) { m_stderr = on; }
     TLogMask &Mask() { return m_mask; }
+    // The database password of the settings, separate or in the connection string, is never written.
+    void MaskDbSecrets(const TDbParams &params);
     // A line as the system log keeps it (time stamp included).
     void Record(const QString &line, Priority priority = Info);
     // The same for a process that must not keep or rotate the file (a refused second copy).

@@ -174,12 +174,14 @@ TEST(ServiceRun, PollsReportsStopsOnSigtermWithNothingLostAndStoresItOnTheNextSt
         ASSERT_TRUE(service.Start()) << service.RefusalReason().toStdString();
         const bool stored = FieldTest::runLoopUntil(
             [&] {
-                return TStatRejects::Count() == 0 && hourRows(dbPath, 11) >= 4 && hourRows(dbPath, 12) >= 4;
+                // The batch's result reaches the saver after its COMMIT: the write time follows the rows.
+                return TStatRejects::Count() == 0 && hourRows(dbPath, 11) >= 4 && hourRows(dbPath, 12) >= 4 &&
+                       sample(service.Metrics().text(), "quarvel_saver_last_write_timestamp_seconds") > 0;
             },
             60000);
         EXPECT_TRUE(stored) << "set aside " << setAside << ", left " << TStatRejects::Count() << ", rows "
                             << hourRows(dbPath, 11) << ", " << hourRows(dbPath, 12);
-        EXPECT_GT(sample(service.Metrics().text(), "quarvel_saver_last_write_timestamp_seconds"), 0);
+        EXPECT_EQ(sample(service.Metrics().text(), "quarvel_saver_rows_set_aside"), 0);
         service.Stop();
     }
 

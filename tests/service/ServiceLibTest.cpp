@@ -1,9 +1,11 @@
 #include "FieldTestUtil.h"
 #include "TConvField.h"
+#include "TDbParams.h"
 #include "TLogFile.h"
 #include "TLogMask.h"
 #include "TRootLock.h"
 #include "TSdNotify.h"
+#include "TServiceLog.h"
 #include "TServiceMetrics.h"
 #include "TSrConfigPaths.h"
 #include "TVesPort.h"
@@ -242,6 +244,24 @@ TEST(LogMask, HidesPasswordsAndKnownSecretsOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(mask.Apply(QString::fromUtf8(c.line)).toStdString(), c.masked) << c.line;
+}
+
+TEST(ServiceLog, TheSettingsDatabasePasswordsNeverReachTheFile)
+{
+    QTemporaryDir root;
+    TDbParams params;
+    params.Password = QStringLiteral("Zx9-secret");
+    params.ConnectString = QStringLiteral("Host=db;PWD=an0ther;Db=conv");
+    TServiceLog log(root.path());
+    log.MaskDbSecrets(params);
+    log.Record(TServiceLog::Stamp(QStringLiteral("FATAL: password authentication failed (Zx9-secret)")));
+    log.Record(TServiceLog::Stamp(QStringLiteral("ODBC: connection an0ther refused")));
+    log.Record(TServiceLog::Stamp(QStringLiteral("Подключение к базе данных db.conv")));
+    const QString text = QString::fromUtf8(TestUtil::readFile(TServiceLog::FilePath(root.path())));
+    EXPECT_FALSE(text.contains(QStringLiteral("Zx9-secret"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("an0ther"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("***")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Подключение к базе данных db.conv")));
 }
 
 TEST(RootLock, SecondHolderOfTheSameRootIsRefusedWithTheReasonUntilTheFirstEnds)
