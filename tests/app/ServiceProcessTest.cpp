@@ -129,6 +129,32 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
     EXPECT_TRUE(second.errors().startsWith("<3>")) << second.errors().constData();
     EXPECT_EQ(first->process.state(), QProcess::Running);
 
+    // A workstation on the same root refuses too: the reason on stderr (and in a box for the operator,
+    // which stays open here until the process is ended), and no line of its own is polled.
+    QTemporaryDir runtime;
+    QProcess workstation;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    workstation.setProcessEnvironment(env);
+    workstation.setWorkingDirectory(root.path());
+    workstation.start(QDir(TestUtil::binDir()).filePath(QStringLiteral("quarvel")), {});
+    QByteArray workstationErrors;
+    EXPECT_TRUE(TestUtil::waitFor(
+        [&] {
+            workstationErrors += workstation.readAllStandardError();
+            return QString::fromUtf8(workstationErrors)
+                       .contains(QStringLiteral("уже используется другой копией")) ||
+                   workstation.state() == QProcess::NotRunning;
+        },
+        20000))
+        << workstationErrors.constData();
+    EXPECT_TRUE(
+        QString::fromUtf8(workstationErrors).contains(QStringLiteral("уже используется другой копией")))
+        << workstationErrors.constData();
+    workstation.kill();
+    workstation.waitForFinished(5000);
+
     // SIGTERM: an orderly end with exit code 0 and the queue written out.
     ::kill(static_cast<pid_t>(first->process.processId()), SIGTERM);
     QElapsedTimer took;
@@ -157,6 +183,8 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
 
     const QString log = QString::fromUtf8(TestUtil::readFile(logPath));
     EXPECT_EQ(log.count(QStringLiteral("Запуск службы")), 3) << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("уже используется другой копией")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("уже используется другой копией")), 2);
+    // Only the services polled: every connection line is one of their three runs.
+    EXPECT_LE(log.count(QStringLiteral(" connected")), 3);
     EXPECT_EQ(log.count(QStringLiteral("Служба остановлена")), 2);
 }
