@@ -72,9 +72,7 @@ TQuarvelService::~TQuarvelService()
     m_metrics.reset();
     m_db.reset();
     m_saver.reset();
-    if (m_field)
-        m_field->SetRecordSink({});
-    m_field.reset();
+    m_field.reset(); // its last lines still reach the log, which goes after it
     m_config.reset();
 }
 
@@ -136,16 +134,7 @@ bool TQuarvelService::Start()
     TConvField *field = m_field->Field();
     field->SetNotifyWindow(m_saver->MessageWindow());
 
-    TDataModuleSaver *saver = m_saver.get();
-    m_metrics = std::make_unique<TServiceMetrics>(field, [saver] {
-        TServiceMetrics::SaverFigures f;
-        f.hourQueue = static_cast<qint64>(TStatQueues::Hours().size());
-        f.minuteQueue = static_cast<qint64>(TStatQueues::Minutes().size());
-        f.lastWrite = saver->LastWrite();
-        f.setAside = TStatRejects::Count();
-        f.dbConnected = saver->WorkerConnected();
-        return f;
-    });
+    m_metrics = std::make_unique<TServiceMetrics>(field, &SaverFiguresNow);
 
     // 5. Acquisition, every terminal's journal, clock and configuration first.
     installStopSignals(this);
@@ -183,6 +172,19 @@ void TQuarvelService::customEvent(QEvent *event)
 {
     // UM_REFRESH from the saver: no view to read the hours again.
     event->accept();
+}
+
+TServiceMetrics::SaverFigures SaverFiguresNow()
+{
+    TServiceMetrics::SaverFigures f;
+    f.hourQueue = static_cast<qint64>(TStatQueues::Hours().size());
+    f.minuteQueue = static_cast<qint64>(TStatQueues::Minutes().size());
+    f.setAside = TStatRejects::Count();
+    if (const TDataModuleSaver *saver = TDataModuleSaver::instance()) {
+        f.lastWrite = saver->LastWrite();
+        f.dbConnected = saver->WorkerConnected();
+    }
+    return f;
 }
 
 int RunService(int argc, char **argv)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TServiceMetrics.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,6 @@ class TDataModuleSaver;
 class TMainConfig;
 class TRootLock;
 class TServiceLog;
-class TServiceMetrics;
 
 // The workstation as a system service ("quarvel -Service"): acquisition, the terminals' journals, the
 // statistics and the saver run on a QCoreApplication, with no window and no display. It takes its
@@ -71,6 +72,10 @@ private:
     bool m_stopped = false;
     qint64 m_stopMs = 0;
 };
+
+// The saver's figures for TServiceMetrics, from the process's saver and queues (none: all zero); on
+// the saver's thread. The workstation's metrics take them from here as the service's do.
+TServiceMetrics::SaverFigures SaverFiguresNow();
 
 // Entry of "quarvel -Service": returns the process exit code.
 int RunService(int argc, char **argv);
