@@ -84,7 +84,7 @@ bool TQuarvelService::Requested(const QStringList &args)
 void TQuarvelService::Record(const QString &line)
 {
     if (m_log)
-        m_log->Record(line);
+        m_log->Record(line, TServiceLog::PriorityOf(line));
 }
 
 bool TQuarvelService::Start()

@@ -15,6 +15,19 @@ QString TServiceLog::FilePath(const QString &root)
     return QDir(root).filePath(QStringLiteral("log/quarvel.log"));
 }
 
+TServiceLog::Priority TServiceLog::PriorityOf(const QString &line)
+{
+    // The log's lines carry no level of their own; these words are how the program says that
+    // something went wrong (the transports write in English, the rest in Russian).
+    static const char *const kWarnings[] = {"error",       "fail",      "ошибк",     "не удалось",
+                                            "не сохранен", "нет связи", "не найден", "не учитывается"};
+    const QString text = line.section(QStringLiteral(" | "), 1);
+    for (const char *word : kWarnings)
+        if ((text.isEmpty() ? line : text).contains(QString::fromUtf8(word), Qt::CaseInsensitive))
+            return Warning;
+    return Info;
+}
+
 QString TServiceLog::Stamp(const QString &text)
 {
     return TClock::now().toString(QStringLiteral("dd.MM.yy hh:mm:ss")) + QStringLiteral(" | ") + text;

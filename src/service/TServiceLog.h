@@ -19,6 +19,8 @@ public:
     explicit TServiceLog(const QString &root);
 
     static QString FilePath(const QString &root);
+    // The priority a system log line reads as: a failure or an error is a warning, the rest information.
+    static Priority PriorityOf(const QString &line);
     // A text written outside the system log, time-stamped as its lines are.
     static QString Stamp(const QString &text);
 

@@ -264,6 +264,27 @@ TEST(ServiceLog, TheSettingsDatabasePasswordsNeverReachTheFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Подключение к базе данных db.conv")));
 }
 
+TEST(ServiceLog, FailuresReadAsWarningsTheRestAsInformation)
+{
+    const struct
+    {
+        const char *line;
+        TServiceLog::Priority priority;
+    } cases[] = {
+        {"14.12.26 02:40:22 | 127.0.0.1:15020 - Failed to connect, error 111", TServiceLog::Warning},
+        {"14.12.26 02:40:22 | /tmp/quarvel-demo/ttyV0 Open error!", TServiceLog::Warning},
+        {"14.12.26 02:40:22 | Не удалось записать файл ConvStatRejects.txt", TServiceLog::Warning},
+        {"14.12.26 02:40:22 | Запись не сохранена (нарушение ключа), см. ConvStatRejects.txt",
+         TServiceLog::Warning},
+        {"14.12.26 02:40:22 | 127.0.0.1:15020 connected", TServiceLog::Info},
+        {"14.12.26 02:40:22 | Сохранено часовых записей - 11", TServiceLog::Info},
+        // The time stamp is no part of the text: 20:01 is not "error" of anything.
+        {"01.01.27 20:01:00 | База данных подключена", TServiceLog::Info},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TServiceLog::PriorityOf(QString::fromUtf8(c.line)), c.priority) << c.line;
+}
+
 TEST(RootLock, SecondHolderOfTheSameRootIsRefusedWithTheReasonUntilTheFirstEnds)
 {
     QTemporaryDir root;
