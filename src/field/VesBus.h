@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "UnitBackoff.h"
+
 class BusWakeTimer;
 class VesPort;
 class VesReq;
@@ -64,6 +66,7 @@ public:
     std::uint64_t transactions() const { return m_transactions; }
     // Of those, the exchanges that got an answer; the rest failed (no answer, damaged, port down).
     std::uint64_t answered() const { return m_answered; }
+    const UnitBackoff &backoff() const { return m_backoff; }
 
     VesPort *port() const { return m_port; }
     bool eventDriven() const { return m_event; }
@@ -85,6 +88,8 @@ private:
     void notifyAll(int code);
     void advance();
     void account(int answer, Clock::time_point now);
+    void judgeUnit(const VesReq *req, int answer);
+    bool heldBack(const VesReq *req) const;
 
     VesPort *m_port = nullptr;
     bool m_connected = false;
@@ -115,4 +120,6 @@ private:
     std::uint64_t m_sampleWireUs = 0;
     std::int64_t m_lastTurnUs = -1;
     Traffic m_traffic;
+
+    UnitBackoff m_backoff;
 };
