@@ -187,4 +187,6 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
     // Only the services polled: every connection line is one of their three runs.
     EXPECT_LE(log.count(QStringLiteral(" connected")), 3);
     EXPECT_EQ(log.count(QStringLiteral("Служба остановлена")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("в очереди осталось записей - 0")), 2)
+        << "the flush left records behind";
 }
