@@ -111,7 +111,14 @@ int TReportCommand::Run(const QStringList &args, QString *errors)
     context.PrepareDataSets();
     context.IntervalStart = start;
     context.IntervalEnd = end;
-    context.IntervalCaption = timeText(start) + QStringLiteral(" - ") + timeText(end);
+    if (context.CoverInterval(report.DataSetNames()))
+        return fail(ecTooLong, QStringLiteral("Интервал отчета \"") + name +
+                                   QStringLiteral("\" длиннее 32 суток (768 часов): почасовая детализация ") +
+                                   QStringLiteral("не помещается в отчет, файл не записан. ") +
+                                   QStringLiteral("Разбейте интервал на части не длиннее 32 суток"));
+    // After the cut to whole days the caption names the days the rows cover.
+    context.IntervalCaption =
+        timeText(context.IntervalStart) + QStringLiteral(" - ") + timeText(context.IntervalEnd);
     context.Soft =
         TFileVerInfo::Instance().ProductName + QLatin1Char(' ') + TFileVerInfo::Instance().FileDescription;
     context.OnWarning = [errors](const QString &text, const QString &caption) {
