@@ -367,7 +367,8 @@ TEST_P(ServerHolds, AHeldServerLosesAndDoublesNothing)
             .toLongLong();
     };
     int hours = 0;
-    for (const char *what : {"table locked by another session for 4 s", "saver's backend frozen (SIGSTOP) for 4 s"}) {
+    for (const char *what :
+         {"table locked by another session for 4 s", "saver's backend frozen (SIGSTOP) for 4 s"}) {
         SCOPED_TRACE(what);
         const bool freeze = QByteArray(what).contains("SIGSTOP");
         TickLoop loop(*m_saver);
