@@ -1,0 +1,222 @@
+#include "TWebPages.h"
+
+#include "TChartReader.h"
+#include "TConvPlant.h"
+#include "TDbError.h"
+#include "THourRow.h"
+#include "TPlantViewCollection.h"
+#include "TSheduler.h"
+#include "TSqlDialect.h"
+#include "TStatSchema.h"
+#include "TSummView.h"
+#include "TWebWorker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <map>
+
+namespace {
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool shown(const TPlantView *view)
+{
+    return dynamic_cast<const TConvView *>(view) || dynamic_cast<const TSummView *>(view);
+}
+
+QString hourText(TDateTime t)
+{
+    return SrDateTime::toQDateTime(t).toString(QStringLiteral("HH:mm"));
+}
+} // namespace
+
+TWebReply TWebPages::Views(TWebWorker &worker)
+{
+    TConvPlant *plant = worker.Plant();
+    if (!plant)
+        return TWebReply::Error(500, QStringLiteral("Ошибка загрузки предприятия: ") + worker.PlantError());
+    QJsonArray views;
+    const TPlantViewCollection *list = plant->Conveyers();
+    for (int i = 0; i < list->Count(); ++i) {
+        const TPlantView *view = list->ViewAt(i);
+        if (!view)
+            continue;
+        QJsonObject v;
+        v.insert(QStringLiteral("vid"), i + 1);
+        v.insert(QStringLiteral("kind"), dynamic_cast<const TConvView *>(view)   ? QStringLiteral("conv")
+                                         : dynamic_cast<const TSummView *>(view) ? QStringLiteral("summ")
+                                                                                 : QStringLiteral("view"));
+        v.insert(QStringLiteral("title"), view->Title());
+        v.insert(QStringLiteral("product"), view->Product());
+        views.append(v);
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("plant"), plant->Title());
+    o.insert(QStringLiteral("views"), views);
+    return TWebReply::Json(json(o));
+}
+
+TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
+{
+    TConvPlant *plant = worker.Plant();
+    if (!plant)
+        return TWebReply::Error(500, QStringLiteral("Ошибка загрузки предприятия: ") + worker.PlantError());
+    TSheduler *s = plant->Sheduler();
+    const QString nav = query.queryItemValue(QStringLiteral("nav"));
+    const QString dayText = query.queryItemValue(QStringLiteral("day"));
+    // The shift is chosen as the workstation's shift actions choose it, from the day and item the page
+    // shows: the server keeps no selection of its own per browser.
+    if (nav == QLatin1String("current") || dayText.isEmpty()) {
+        s->SelectCurrent();
+    } else {
+        const QDate day = QDate::fromString(dayText, QStringLiteral("yyyy-MM-dd"));
+        bool ok = false;
+        const int item = query.queryItemValue(QStringLiteral("item")).toInt(&ok);
+        if (!day.isValid() || day.year() < 1990 || day.year() > 2200)
+            return TWebReply::Error(400, QStringLiteral("Неверная дата"));
+        if (!ok || item < 0 || item >= s->Count())
+            return TWebReply::Error(400, QStringLiteral("Неверная смена"));
+        s->SetDay(SrDateTime::fromQDateTime(QDateTime(day, QTime(0, 0))));
+        s->SelectItem(item);
+        if (nav == QLatin1String("prev"))
+            s->SelectPrev();
+        else if (nav == QLatin1String("next"))
+            s->SelectNext();
+        else if (nav == QLatin1String("day"))
+            s->SelectWholeDay();
+        else if (!nav.isEmpty())
+            return TWebReply::Error(400, QStringLiteral("Неверный переход"));
+    }
+    const TDuty *duty = s->CurrentItem();
+    const int hours = duty ? duty->Hours() : 0;
+    const TDateTime start = s->SelectionStart();
+    const TDateTime end = s->SelectionEnd();
+    plant->PrepareHours(start, hours);
+
+    // Hours whose stored check value does not match their figures, marked as the charts mark them.
+    std::map<std::pair<int, int>, bool> altered; // (vid, hour index)
+    const TPlantViewCollection *views = plant->Conveyers();
+    {
+        QSqlDatabase db = worker.Connection();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        TDbError::check(q.prepare(QString::fromLatin1(TStatSchema::HourBetween)), q);
+        q.bindValue(QStringLiteral(":DT1"),
+                    TSqlDialect::DateTimeParam(db.driverName(), SrDateTime::toQDateTime(start)));
+        q.bindValue(QStringLiteral(":DT2"),
+                    TSqlDialect::DateTimeParam(db.driverName(), SrDateTime::toQDateTime(end)));
+        TDbError::check(q.exec(), q);
+        const THourRowReader reader(q);
+        int convId = 0;
+        THourStat rec;
+        while (q.next()) {
+            if (!reader.Read(q, &convId, &rec))
+                continue;
+            TConvView *view = views->FindConvView(convId);
+            if (!view)
+                continue;
+            const int position = view->StoreHour(rec);
+            if (position <= 0)
+                continue;
+            const bool valid = TChartReader::HourRowValid(rec.Summ, rec.FCounter, rec.Stopped, rec.Worked,
+                                                          q.value(QStringLiteral("YMDH")).toLongLong(),
+                                                          q.value(QStringLiteral("CHECKSUM")));
+            if (!valid)
+                for (int i = 0; i < views->Count(); ++i)
+                    if (views->ViewAt(i) == view)
+                        altered[{i + 1, position - 1}] = true;
+        }
+        if (q.lastError().isValid())
+            TDbError::check(false, q);
+    }
+    for (int i = 0; i < views->Count(); ++i)
+        if (auto *view = dynamic_cast<TConvView *>(views->ViewAt(i)))
+            view->SumTotal();
+    for (int i = 0; i < views->Count(); ++i)
+        if (auto *summ = dynamic_cast<TSummView *>(views->ViewAt(i))) {
+            summ->RecomputeHours();
+            summ->RecomputeTotal();
+        }
+
+    THourStat now;
+    TPlantView::SetKey(now, SrDateTime::now());
+    QJsonArray columns, rows, total;
+    for (int i = 0; i < views->Count(); ++i) {
+        const TPlantView *view = views->ViewAt(i);
+        if (!view || !shown(view))
+            continue;
+        QJsonObject c;
+        c.insert(QStringLiteral("vid"), i + 1);
+        c.insert(QStringLiteral("title"), view->Title());
+        c.insert(QStringLiteral("product"), view->Product());
+        c.insert(QStringLiteral("dim"), view->Dim());
+        columns.append(c);
+        total.append(view->HourText(view->Total, 1));
+    }
+    for (int h = 0; h < hours; ++h) {
+        const TDateTime from = start + h * SrDateTime::oneHour;
+        THourStat key;
+        TPlantView::SetKey(key, from);
+        QJsonArray cells;
+        for (int i = 0; i < views->Count(); ++i) {
+            const TPlantView *view = views->ViewAt(i);
+            if (!view || !shown(view))
+                continue;
+            QJsonObject cell;
+            cell.insert(QStringLiteral("text"),
+                        h < static_cast<int>(view->Hours.size())
+                            ? view->HourText(view->Hours[static_cast<std::size_t>(h)], 1)
+                            : QString());
+            cell.insert(QStringLiteral("altered"), altered.count({i + 1, h}) > 0);
+            cells.append(cell);
+        }
+        QJsonObject row;
+        row.insert(QStringLiteral("label"),
+                   QString(hourText(from) + QStringLiteral(" - ") + hourText(from + SrDateTime::oneHour)));
+        row.insert(QStringLiteral("current"), TPlantView::SameKey(key, now));
+        row.insert(QStringLiteral("cells"), cells);
+        rows.append(row);
+    }
+    QJsonArray items;
+    for (int i = 0; i < s->Count(); ++i)
+        items.append(s->GetItem(i)->Title());
+    QJsonObject o;
+    o.insert(QStringLiteral("day"), SrDateTime::toDate(s->Day()).toString(QStringLiteral("yyyy-MM-dd")));
+    o.insert(QStringLiteral("item"), s->ItemIndex());
+    o.insert(QStringLiteral("items"), items);
+    o.insert(QStringLiteral("title"),
+             QString(QLocale(QLocale::Russian, QLocale::Russia)
+                         .toString(SrDateTime::toDate(s->Day()), QStringLiteral("d MMMM yyyy - ")) +
+                     (duty ? duty->Title() : QString())));
+    o.insert(QStringLiteral("columns"), columns);
+    o.insert(QStringLiteral("rows"), rows);
+    o.insert(QStringLiteral("total"), total);
+    return TWebReply::Json(json(o));
+}
+
+TWebReply TWebPages::Charts(TWebWorker &, const QUrlQuery &)
+{
+    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+}
+
+TWebReply TWebPages::ChartSvg(TWebWorker &, const QUrlQuery &)
+{
+    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+}
+
+TWebReply TWebPages::Templates(TWebWorker &)
+{
+    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+}
+
+TWebReply TWebPages::Report(TWebWorker &, const QUrlQuery &, const QString &)
+{
+    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+}
