@@ -1,0 +1,97 @@
+// What the pages read, through the server and its worker, from a statistics database filled as the
+// saver fills it.
+
+#include "ChartFixture.h"
+#include "WebTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using WebTest::Fixture;
+
+namespace {
+QJsonObject jsonOf(const WebTest::Response &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
+}
+} // namespace
+
+TEST(WebPages, HourTableOfAShiftWithAlteredHoursMarked)
+{
+    Fixture f;
+    ChartFixture::InsertHour(f.Db(), 1, 2026, 3, 10, 9, 12.5);
+    ChartFixture::InsertHour(f.Db(), 2, 2026, 3, 10, 10, 7.25);
+    ChartFixture::TamperHour(f.Db(), 2, 2026, 3, 10, 10);
+    ChartFixture::InsertHour(f.Db(), 4, 2026, 3, 10, 8, 3.0);
+    ChartFixture::InsertHour(f.Db(), 5, 2026, 3, 10, 8, 4.5);
+    ChartFixture::InsertHour(f.Db(), 1, 2026, 3, 10, 20, 99.0); // the next shift's
+    const QByteArray session = f.Login();
+    ASSERT_FALSE(session.isEmpty());
+
+    // The demo's day shift: 08:00 - 20:00.
+    const QJsonObject t = jsonOf(f.Get("/api/hours?day=2026-03-10&item=2", session));
+    EXPECT_EQ(t.value("day").toString(), QStringLiteral("2026-03-10"));
+    EXPECT_EQ(t.value("item").toInt(), 2);
+    EXPECT_EQ(t.value("title").toString(), QStringLiteral("10 марта 2026 - Дневная смена"));
+    const QJsonArray columns = t.value("columns").toArray();
+    ASSERT_EQ(columns.size(), 6);
+    EXPECT_EQ(columns[0].toObject().value("title").toString(), QStringLiteral("Подача руды"));
+    EXPECT_EQ(columns[5].toObject().value("title").toString(), QStringLiteral("Выпуск всего"));
+    const QJsonArray rows = t.value("rows").toArray();
+    ASSERT_EQ(rows.size(), 12);
+    auto cell = [&rows](int row, int col) {
+        return rows[row].toObject().value("cells").toArray()[col].toObject();
+    };
+    EXPECT_EQ(rows[1].toObject().value("label").toString(), QStringLiteral("09:00 - 10:00"));
+    EXPECT_EQ(cell(1, 0).value("text").toString(), QStringLiteral("12,50"));
+    EXPECT_FALSE(cell(1, 0).value("altered").toBool());
+    EXPECT_TRUE(cell(2, 1).value("altered").toBool()) << "changed past the saver";
+    EXPECT_EQ(cell(0, 5).value("text").toString(), QStringLiteral("7,50")) << "the summator of 4 and 5";
+    EXPECT_EQ(cell(0, 0).value("text").toString(), QString()) << "no stored hour";
+    for (const auto &row : rows)
+        EXPECT_FALSE(row.toObject().value("current").toBool()) << "a past shift has no hour in progress";
+    EXPECT_EQ(t.value("total").toArray()[0].toString(), QStringLiteral("12,50"));
+
+    // The shift actions, from what the page shows.
+    struct Nav
+    {
+        const char *query;
+        const char *day;
+        int item;
+    };
+    const Nav navs[] = {
+        {"day=2026-03-10&item=2&nav=next", "2026-03-11", 1},
+        {"day=2026-03-10&item=2&nav=prev", "2026-03-10", 1},
+        {"day=2026-03-10&item=1&nav=prev", "2026-03-09", 2},
+        {"day=2026-03-10&item=2&nav=day", "2026-03-10", 0},
+    };
+    for (const Nav &n : navs) {
+        const QJsonObject r = jsonOf(f.Get(QByteArray("/api/hours?") + n.query, session));
+        EXPECT_EQ(r.value("day").toString(), QString::fromLatin1(n.day)) << n.query;
+        EXPECT_EQ(r.value("item").toInt(), n.item) << n.query;
+    }
+    const QJsonObject next = jsonOf(f.Get("/api/hours?day=2026-03-10&item=2&nav=next", session));
+    EXPECT_EQ(next.value("rows")
+                  .toArray()[0]
+                  .toObject()
+                  .value("cells")
+                  .toArray()[0]
+                  .toObject()
+                  .value("text")
+                  .toString(),
+              QStringLiteral("99,00"));
+
+    // The current shift has its hour in progress marked.
+    const QJsonObject current = jsonOf(f.Get("/api/hours?nav=current", session));
+    int marked = 0;
+    for (const auto &row : current.value("rows").toArray())
+        marked += row.toObject().value("current").toBool() ? 1 : 0;
+    EXPECT_EQ(marked, 1);
+
+    for (const char *bad : {"day=2026-13-40&item=1", "day=2026-03-10&item=9", "day=2026-03-10&item=x",
+                            "day=2026-03-10&item=1&nav=up"})
+        EXPECT_EQ(f.Get(QByteArray("/api/hours?") + bad, session).status, 400) << bad;
+}
