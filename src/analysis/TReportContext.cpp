@@ -134,15 +134,16 @@ void TReportContext::Warn(const QString &text, const QString &caption)
 
 QVariant TReportContext::param(TDateTime moment) const
 {
-    return Db->DateTimeParam(SrDateTime::toQDateTime(SrDateTime::normalize(moment)));
+    const QDateTime wallClock = SrDateTime::toQDateTime(SrDateTime::normalize(moment));
+    return Db ? Db->DateTimeParam(wallClock) : TSqlDialect::DateTimeParam(Connection.driverName(), wallClock);
 }
 
 QSqlQuery &TReportContext::prepared(std::unique_ptr<QSqlQuery> &query, const QString &text)
 {
-    if (!Db)
+    if (!Db && !Connection.isOpen())
         throw TDbError(QStringLiteral("Нет подключения к базе данных"));
     // Prepared once per connection: a year of days runs the same statement hundreds of times.
-    if (m_generation != Db->ConnectionGeneration()) {
+    if (Db && m_generation != Db->ConnectionGeneration()) {
         m_queryCross.reset();
         m_queryHour.reset();
         m_queryFCounter1.reset();
@@ -150,7 +151,7 @@ QSqlQuery &TReportContext::prepared(std::unique_ptr<QSqlQuery> &query, const QSt
         m_generation = Db->ConnectionGeneration();
     }
     if (!query) {
-        query = std::make_unique<QSqlQuery>(Db->Connection());
+        query = std::make_unique<QSqlQuery>(Db ? Db->Connection() : Connection);
         query->setForwardOnly(true);
         TDbError::check(query->prepare(text), *query);
     }

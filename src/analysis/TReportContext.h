@@ -5,6 +5,7 @@
 #include "TRptDataSet.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
@@ -38,8 +39,10 @@ public:
     static QString QueryFCounter1Text();
     static QString QueryFCounter2Text();
 
-    TConvPlant *Plant = nullptr;                  // the report plant, not owned
-    TDMDB *Db = nullptr;                          // not owned
+    TConvPlant *Plant = nullptr; // the report plant, not owned
+    TDMDB *Db = nullptr;         // not owned
+    // A connection of the caller's own thread (a worker's), used when Db is not set.
+    QSqlDatabase Connection;
     TDateTime IntervalStart = 0, IntervalEnd = 0; // [start, end); "Сутки" cuts them to whole days
     QString IntervalCaption;
     QString OperatorName;

@@ -440,6 +440,8 @@ void TFormQuarvel::StartWeb()
         AddLog(error);
         return;
     }
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    m_web->SetSoftName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
     for (const QString &notice : m_web->Notices())
         AddLog(notice);
 }

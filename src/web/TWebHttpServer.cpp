@@ -332,8 +332,10 @@ void TWebHttpServer::route(const QHttpServerRequest &request, QTcpSocket *socket
                 socket, [query](TWebWorker &w) { return TWebPages::ChartSvg(w, query); }, headOnly);
         else {
             const QString name = session->name;
+            const QString soft = m_shared->SoftName();
             runJob(
-                socket, [query, name](TWebWorker &w) { return TWebPages::Report(w, query, name); }, headOnly);
+                socket, [query, name, soft](TWebWorker &w) { return TWebPages::Report(w, query, name, soft); },
+                headOnly);
         }
     } else if (path == "/api/templates") {
         runJob(

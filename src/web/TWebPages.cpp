@@ -2,25 +2,33 @@
 
 #include "TChartReader.h"
 #include "TConvPlant.h"
+#include "TDataModuleReports.h"
 #include "TDbError.h"
 #include "THourRow.h"
 #include "TPlantViewCollection.h"
+#include "TReportExportJob.h"
+#include "TRptExport.h"
 #include "TSheduler.h"
 #include "TSqlDialect.h"
 #include "TStatSchema.h"
 #include "TSummView.h"
 #include "TWebWorker.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <map>
 
 namespace {
+// A longer report is a job for the command line, not for a page that waits for it.
+constexpr int MaxReportDays = 366;
+
 QByteArray json(const QJsonObject &o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -213,10 +221,95 @@ TWebReply TWebPages::ChartSvg(TWebWorker &, const QUrlQuery &)
 
 TWebReply TWebPages::Templates(TWebWorker &)
 {
-    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+    QStringList files;
+    QJsonArray names;
+    for (const QString &name : TDataModuleReports::FindTemplates(&files))
+        names.append(name);
+    QJsonObject o;
+    o.insert(QStringLiteral("templates"), names);
+    return TWebReply::Json(json(o));
 }
 
-TWebReply TWebPages::Report(TWebWorker &, const QUrlQuery &, const QString &)
+bool TWebPages::Interval(const QUrlQuery &query, TDateTime *start, TDateTime *end, QString *error)
 {
-    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+    auto parse = [](const QString &text, TDateTime *value) {
+        QString t = text.trimmed();
+        t.replace(QLatin1Char('T'), QLatin1Char(' '));
+        const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!dt.isValid() || dt.date().year() < 1990 || dt.date().year() > 2200)
+            return false;
+        *value = SrDateTime::fromQDateTime(dt);
+        return true;
+    };
+    if (!parse(query.queryItemValue(QStringLiteral("from")), start)) {
+        *error = QStringLiteral("Неверное начало интервала");
+        return false;
+    }
+    if (!parse(query.queryItemValue(QStringLiteral("to")), end)) {
+        *error = QStringLiteral("Неверный конец интервала");
+        return false;
+    }
+    if (*end <= *start) {
+        *error = QStringLiteral("Конец интервала должен быть позже его начала");
+        return false;
+    }
+    return true;
+}
+
+TWebReply TWebPages::Report(TWebWorker &worker, const QUrlQuery &query, const QString &operatorName,
+                            const QString &soft)
+{
+    const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+    const QString format = query.queryItemValue(QStringLiteral("format"));
+    // Only a name of the offered list, in its listed spelling, is ever looked for.
+    QStringList files;
+    if (!TDataModuleReports::FindTemplates(&files).contains(name))
+        return TWebReply::Error(404, QStringLiteral("Отчет не найден"));
+    static const QHash<QString, QByteArray> types = {
+        {QStringLiteral("pdf"), "application/pdf"},
+        {QStringLiteral("xlsx"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {QStringLiteral("ods"), "application/vnd.oasis.opendocument.spreadsheet"},
+    };
+    if (!types.contains(format))
+        return TWebReply::Error(400, QStringLiteral("Неверный формат: допустимы pdf, xlsx, ods"));
+    TDateTime start = 0, end = 0;
+    QString error;
+    if (!Interval(query, &start, &end, &error))
+        return TWebReply::Error(400, error);
+    if (end - start > MaxReportDays)
+        return TWebReply::Error(400, QStringLiteral("Интервал отчета не длиннее ") +
+                                         QString::number(MaxReportDays) + QStringLiteral(" дней"));
+    const bool hasViews = query.hasQueryItem(QStringLiteral("views"));
+    const QStringList views =
+        query.queryItemValue(QStringLiteral("views")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+
+    TReportExportJob job;
+    QString messages;
+    const int prepared = job.Prepare(name, start, end, hasViews ? &views : nullptr, soft, &messages, true);
+    if (prepared == TReportExportJob::rArguments)
+        return TWebReply::Error(400, messages.trimmed());
+    if (prepared != TReportExportJob::rOk)
+        return TWebReply::Error(500, messages.trimmed());
+    job.Context().OperatorName = operatorName;
+    job.Context().Connection = worker.Connection();
+    const TRptPrepared report = job.Build();
+
+    // Written outside the configuration root, into a folder of its own that goes with the answer.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return TWebReply::Error(500, QStringLiteral("Нет временной папки для отчета"));
+    const QString path = folder.filePath(QStringLiteral("report.") + format);
+    const QString exportError = TRptExport::ToFile(report, path);
+    if (!exportError.isEmpty())
+        return TWebReply::Error(500, exportError);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return TWebReply::Error(500, QStringLiteral("Файл отчета не читается"));
+    TWebReply r;
+    r.contentType = types.value(format);
+    r.body = file.readAll();
+    const QByteArray fileName = (name + QLatin1Char('.') + format).toUtf8();
+    r.AddHeader("Content-Disposition", "attachment; filename=\"report." + format.toLatin1() +
+                                           "\"; filename*=UTF-8''" + fileName.toPercentEncoding());
+    return r;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SrDateTime.h"
 #include "TWebReply.h"
 
 #include <QString>
@@ -20,5 +21,9 @@ TWebReply Charts(TWebWorker &worker, const QUrlQuery &query);
 TWebReply ChartSvg(TWebWorker &worker, const QUrlQuery &query);
 // The report templates and one report as a download.
 TWebReply Templates(TWebWorker &worker);
-TWebReply Report(TWebWorker &worker, const QUrlQuery &query, const QString &operatorName);
+// The interval of a request: from and to as yyyy-MM-ddTHH:mm (or with a blank), to after from.
+bool Interval(const QUrlQuery &query, TDateTime *start, TDateTime *end, QString *error);
+// soft: the program's name for the report variable "Soft"; operatorName: "Operator".
+TWebReply Report(TWebWorker &worker, const QUrlQuery &query, const QString &operatorName,
+                 const QString &soft);
 } // namespace TWebPages

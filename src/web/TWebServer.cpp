@@ -204,6 +204,11 @@ void TWebServer::SetMetrics(std::function<QByteArray()> source)
     m_shared->SetMetrics(this, std::move(source));
 }
 
+void TWebServer::SetSoftName(const QString &text)
+{
+    m_shared->SetSoftName(text);
+}
+
 void TWebServer::SetSessionIdleMs(qint64 ms)
 {
     TWebHttpServer *server = m_server;

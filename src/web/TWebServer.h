@@ -36,6 +36,8 @@ public:
     // GET /metrics answers this text without login (numbers only); unset, /metrics is not found.
     // Called on the owner's thread.
     void SetMetrics(std::function<QByteArray()> source);
+    // The program's name for the reports' variable "Soft".
+    void SetSoftName(const QString &text);
     // For tests: how long a session lasts without requests.
     void SetSessionIdleMs(qint64 ms);
 

@@ -46,8 +46,20 @@ public:
         return m_metrics;
     }
 
+    void SetSoftName(const QString &text)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_soft = text;
+    }
+    QString SoftName() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_soft;
+    }
+
 private:
     mutable QMutex m_mutex;
+    QString m_soft;
     QPointer<QObject> m_owner;
     std::function<QByteArray()> m_metrics;
     QByteArray m_live = QByteArrayLiteral("{\"views\":[]}");

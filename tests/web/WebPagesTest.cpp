@@ -2,11 +2,14 @@
 // saver fills it.
 
 #include "ChartFixture.h"
+#include "TestUtil.h"
 #include "WebTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +97,60 @@ TEST(WebPages, HourTableOfAShiftWithAlteredHoursMarked)
     for (const char *bad : {"day=2026-13-40&item=1", "day=2026-03-10&item=9", "day=2026-03-10&item=x",
                             "day=2026-03-10&item=1&nav=up"})
         EXPECT_EQ(f.Get(QByteArray("/api/hours?") + bad, session).status, 400) << bad;
+}
+
+TEST(WebPages, ReportDownloadsOfOfferedTemplatesOnly)
+{
+    Fixture f;
+    ChartFixture::InsertHour(f.Db(), 1, 2026, 3, 10, 9, 123.45);
+    ChartFixture::InsertHour(f.Db(), 4, 2026, 3, 10, 10, 67.5);
+    const QByteArray session = f.Login();
+    ASSERT_FALSE(session.isEmpty());
+
+    const QJsonArray names = jsonOf(f.Get("/api/templates", session)).value("templates").toArray();
+    ASSERT_TRUE(names.contains(QStringLiteral("Сводка")));
+    const QByteArray summary = QByteArray("Сводка").toPercentEncoding();
+    const QByteArray interval = "&from=2026-03-10T08:00&to=2026-03-10T20:00";
+
+    const WebTest::Response pdf = f.Get("/api/report?name=" + summary + "&format=pdf" + interval, session);
+    ASSERT_EQ(pdf.status, 200) << pdf.body.left(300).constData();
+    EXPECT_TRUE(pdf.body.startsWith("%PDF"));
+    EXPECT_EQ(pdf.header("Content-Type"), "application/pdf");
+    EXPECT_TRUE(pdf.header("Content-Disposition").startsWith("attachment;"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(TestUtil::writeFile(file, pdf.body));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (text.waitForFinished(30000) && text.exitCode() == 0) {
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(content.contains(QStringLiteral("123,45"))) << content.toStdString();
+        EXPECT_TRUE(content.contains(QStringLiteral("67,50"))) << content.toStdString();
+        EXPECT_TRUE(content.contains(QStringLiteral("Администратор"))) << "the web operator is the report's";
+    }
+    for (const char *format : {"xlsx", "ods"}) {
+        const WebTest::Response r =
+            f.Get("/api/report?name=" + summary + "&format=" + format + interval, session);
+        EXPECT_EQ(r.status, 200) << format;
+        EXPECT_TRUE(r.body.startsWith("PK")) << format;
+    }
+
+    struct Refused
+    {
+        QByteArray query;
+        int status;
+    };
+    const Refused refused[] = {
+        {"name=" + QByteArray("../../ConvSettings").toPercentEncoding() + "&format=pdf" + interval, 404},
+        {"name=" + QByteArray("/etc/passwd").toPercentEncoding() + "&format=pdf" + interval, 404},
+        {"name=" + QByteArray("Sys/table").toPercentEncoding() + "&format=pdf" + interval, 404},
+        {"name=" + QByteArray("сводка").toPercentEncoding() + "&format=pdf" + interval, 404},
+        {"name=" + summary + "&format=rtf" + interval, 400},
+        {"name=" + summary + "&format=pdf&from=2026-03-10T20:00&to=2026-03-10T08:00", 400},
+        {"name=" + summary + "&format=pdf&from=2024-01-01T00:00&to=2026-03-10T08:00", 400},
+        {"name=" + summary + "&format=pdf&views=1,99" + interval, 400},
+        {"name=" + summary + "&format=pdf&views=1;2" + interval, 400},
+    };
+    for (const Refused &r : refused)
+        EXPECT_EQ(f.Get("/api/report?" + r.query, session).status, r.status) << r.query.constData();
 }
