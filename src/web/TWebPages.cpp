@@ -1,6 +1,8 @@
 #include "TWebPages.h"
 
+#include "TChartPicture.h"
 #include "TChartReader.h"
+#include "TChartSet.h"
 #include "TConvPlant.h"
 #include "TDataModuleReports.h"
 #include "TDbError.h"
@@ -15,6 +17,7 @@
 #include "TWebWorker.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -209,14 +212,110 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
     return TWebReply::Json(json(o));
 }
 
-TWebReply TWebPages::Charts(TWebWorker &, const QUrlQuery &)
+namespace {
+struct TChartRequest
 {
-    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+    bool minutes = false;
+    bool values = false;
+    TDateTime start = 0, end = 0;
+    QString message; // the interval was cut
+};
+
+// Interval and kind of a charts request, cut to the charts tab's limits.
+bool chartRequest(const QUrlQuery &query, TChartRequest *r, QString *error)
+{
+    r->minutes = query.queryItemValue(QStringLiteral("minutes")) == QLatin1String("1");
+    r->values = query.queryItemValue(QStringLiteral("values")) == QLatin1String("1");
+    if (!TWebPages::Interval(query, &r->start, &r->end, error))
+        return false;
+    TChartSet::LimitInterval(r->minutes, r->start, r->end, &r->message);
+    return true;
 }
 
-TWebReply TWebPages::ChartSvg(TWebWorker &, const QUrlQuery &)
+// A conveyor view of the plant by its number, or none.
+const TConvView *conveyorOf(TConvPlant *plant, const QString &text)
 {
-    return TWebReply::Error(404, QStringLiteral("Не найдено"));
+    bool ok = false;
+    const int vid = text.trimmed().toInt(&ok);
+    return ok ? dynamic_cast<const TConvView *>(plant->ViewByVid(vid)) : nullptr;
+}
+
+QString momentText(TDateTime t)
+{
+    return SrDateTime::toQDateTime(t).toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+}
+} // namespace
+
+TWebReply TWebPages::Charts(TWebWorker &worker, const QUrlQuery &query)
+{
+    TConvPlant *plant = worker.Plant();
+    if (!plant)
+        return TWebReply::Error(500, QStringLiteral("Ошибка загрузки предприятия: ") + worker.PlantError());
+    TChartRequest r;
+    QString error;
+    if (!chartRequest(query, &r, &error))
+        return TWebReply::Error(400, error);
+    const QStringList vids =
+        query.queryItemValue(QStringLiteral("views")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList messages;
+    if (!r.message.isEmpty())
+        messages << r.message;
+    const int hours = TChartSet::WholeHours(r.start, r.end);
+    const int width = TChartSet::HourPitch(r.minutes, hours) * (hours + 1);
+    QJsonArray charts;
+    for (const QString &vid : vids) {
+        const TConvView *view = conveyorOf(plant, vid);
+        if (!view)
+            return TWebReply::Error(400, QStringLiteral("Неверный конвейер ") + vid);
+        if (charts.size() >= TChartSet::MaxCharts) {
+            messages << QStringLiteral("Можно показать не более 4 диаграмм");
+            break;
+        }
+        QUrlQuery svg;
+        svg.addQueryItem(QStringLiteral("view"), vid.trimmed());
+        svg.addQueryItem(QStringLiteral("from"), momentText(r.start));
+        svg.addQueryItem(QStringLiteral("to"), momentText(r.end));
+        svg.addQueryItem(QStringLiteral("minutes"), r.minutes ? QStringLiteral("1") : QStringLiteral("0"));
+        svg.addQueryItem(QStringLiteral("values"), r.values ? QStringLiteral("1") : QStringLiteral("0"));
+        QJsonObject c;
+        c.insert(QStringLiteral("vid"), vid.trimmed().toInt());
+        c.insert(QStringLiteral("title"), QString(view->Title() + QStringLiteral(" / ") + view->Product()));
+        c.insert(QStringLiteral("width"), width);
+        c.insert(QStringLiteral("height"), TChartSet::ChartHeight);
+        c.insert(QStringLiteral("url"),
+                 QString(QStringLiteral("/api/chart.svg?") + svg.toString(QUrl::FullyEncoded)));
+        charts.append(c);
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("message"), messages.join(QLatin1Char(' ')));
+    o.insert(QStringLiteral("charts"), charts);
+    return TWebReply::Json(json(o));
+}
+
+TWebReply TWebPages::ChartSvg(TWebWorker &worker, const QUrlQuery &query)
+{
+    TConvPlant *plant = worker.Plant();
+    if (!plant)
+        return TWebReply::Error(500, QStringLiteral("Ошибка загрузки предприятия: ") + worker.PlantError());
+    TChartRequest r;
+    QString error;
+    if (!chartRequest(query, &r, &error))
+        return TWebReply::Error(400, error);
+    const TConvView *view = conveyorOf(plant, query.queryItemValue(QStringLiteral("view")));
+    if (!view)
+        return TWebReply::Error(400, QStringLiteral("Неверный конвейер"));
+    TChartPicture chart;
+    chart.SetTitle(view->Title() + QStringLiteral(" / ") + view->Product());
+    chart.SetNominal(view->Nominal());
+    chart.SetMinuteMode(r.minutes);
+    chart.SetShowValues(r.values);
+    chart.Load(worker.Connection(), view->ConvId(), r.start, r.end);
+    const int hours = TChartSet::WholeHours(r.start, r.end);
+    const QSize size(TChartSet::HourPitch(r.minutes, hours) * (hours + 1), TChartSet::ChartHeight);
+    TWebReply reply;
+    reply.contentType = "image/svg+xml";
+    reply.body = chart.Svg(size, QGuiApplication::font());
+    return reply;
 }
 
 TWebReply TWebPages::Templates(TWebWorker &)

@@ -154,3 +154,44 @@ TEST(WebPages, ReportDownloadsOfOfferedTemplatesOnly)
     for (const Refused &r : refused)
         EXPECT_EQ(f.Get("/api/report?" + r.query, session).status, r.status) << r.query.constData();
 }
+
+TEST(WebPages, ChartsAsSvgWithTheChartsTabLimits)
+{
+    Fixture f;
+    for (int hour = 0; hour < 24; ++hour)
+        ChartFixture::InsertHour(f.Db(), 1, 2026, 3, 10, hour, 100 + hour);
+    ChartFixture::TamperHour(f.Db(), 1, 2026, 3, 10, 7);
+    const QByteArray session = f.Login();
+    ASSERT_FALSE(session.isEmpty());
+
+    const QJsonObject set =
+        jsonOf(f.Get("/api/charts?views=1,2,3,4,5&from=2026-03-10T00:00&to=2026-03-11T00:00", session));
+    EXPECT_EQ(set.value("message").toString(), QStringLiteral("Можно показать не более 4 диаграмм"));
+    const QJsonArray charts = set.value("charts").toArray();
+    ASSERT_EQ(charts.size(), 4);
+    EXPECT_EQ(charts[0].toObject().value("title").toString(), QStringLiteral("Подача руды / Руда"));
+    EXPECT_EQ(charts[0].toObject().value("width").toInt(), 36 * 25);
+    EXPECT_EQ(charts[0].toObject().value("height").toInt(), 300);
+
+    const WebTest::Response svg = f.Get(charts[0].toObject().value("url").toString().toUtf8(), session);
+    ASSERT_EQ(svg.status, 200);
+    EXPECT_EQ(svg.header("Content-Type"), "image/svg+xml");
+    const QString text = QString::fromUtf8(svg.body);
+    // One filled bar per stored hour: lime when its check value matches, red for the altered one.
+    EXPECT_EQ(text.count(QStringLiteral("fill=\"#00ff00\"")), 23) << text.left(2000).toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("fill=\"#ff0000\"")), 1);
+
+    // Minute rows over three days are cut to two, with the tab's message.
+    const QJsonObject cut =
+        jsonOf(f.Get("/api/charts?views=1&minutes=1&from=2026-03-10T00:00&to=2026-03-13T00:00", session));
+    EXPECT_EQ(cut.value("message").toString(),
+              QStringLiteral("Запрошено слишком много данных. Запрос урезан до 2 дней."));
+    EXPECT_TRUE(cut.value("charts").toArray()[0].toObject().value("url").toString().contains(
+        QStringLiteral("to=2026-03-12T00:00")));
+
+    for (const char *bad : {"/api/charts?views=6&from=2026-03-10T00:00&to=2026-03-11T00:00",
+                            "/api/charts?views=0&from=2026-03-10T00:00&to=2026-03-11T00:00",
+                            "/api/chart.svg?view=x&from=2026-03-10T00:00&to=2026-03-11T00:00",
+                            "/api/chart.svg?view=1&from=2026-03-10&to=2026-03-11T00:00"})
+        EXPECT_EQ(f.Get(bad, session).status, 400) << bad;
+}
