@@ -302,7 +302,9 @@ void TWebHttpServer::route(const QHttpServerRequest &request, QTcpSocket *socket
         sendResource(socket, pages().value(path), headOnly);
         return;
     }
-    const QUrlQuery query = request.query();
+    // Forms encode a blank as "+"; every value is read fully decoded.
+    const QUrlQuery query(
+        request.url().query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QStringLiteral("%20")));
     if (path == "/api/me") {
         QJsonObject o;
         o.insert(QStringLiteral("name"), session->name);
@@ -334,7 +336,8 @@ void TWebHttpServer::route(const QHttpServerRequest &request, QTcpSocket *socket
             const QString name = session->name;
             const QString soft = m_shared->SoftName();
             runJob(
-                socket, [query, name, soft](TWebWorker &w) { return TWebPages::Report(w, query, name, soft); },
+                socket,
+                [query, name, soft](TWebWorker &w) { return TWebPages::Report(w, query, name, soft); },
                 headOnly);
         }
     } else if (path == "/api/templates") {

@@ -80,8 +80,8 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
     if (!plant)
         return TWebReply::Error(500, QStringLiteral("Ошибка загрузки предприятия: ") + worker.PlantError());
     TSheduler *s = plant->Sheduler();
-    const QString nav = query.queryItemValue(QStringLiteral("nav"));
-    const QString dayText = query.queryItemValue(QStringLiteral("day"));
+    const QString nav = query.queryItemValue(QStringLiteral("nav"), QUrl::FullyDecoded);
+    const QString dayText = query.queryItemValue(QStringLiteral("day"), QUrl::FullyDecoded);
     // The shift is chosen as the workstation's shift actions choose it, from the day and item the page
     // shows: the server keeps no selection of its own per browser.
     if (nav == QLatin1String("current") || dayText.isEmpty()) {
@@ -89,7 +89,7 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
     } else {
         const QDate day = QDate::fromString(dayText, QStringLiteral("yyyy-MM-dd"));
         bool ok = false;
-        const int item = query.queryItemValue(QStringLiteral("item")).toInt(&ok);
+        const int item = query.queryItemValue(QStringLiteral("item"), QUrl::FullyDecoded).toInt(&ok);
         if (!day.isValid() || day.year() < 1990 || day.year() > 2200)
             return TWebReply::Error(400, QStringLiteral("Неверная дата"));
         if (!ok || item < 0 || item >= s->Count())
@@ -224,8 +224,8 @@ struct TChartRequest
 // Interval and kind of a charts request, cut to the charts tab's limits.
 bool chartRequest(const QUrlQuery &query, TChartRequest *r, QString *error)
 {
-    r->minutes = query.queryItemValue(QStringLiteral("minutes")) == QLatin1String("1");
-    r->values = query.queryItemValue(QStringLiteral("values")) == QLatin1String("1");
+    r->minutes = query.queryItemValue(QStringLiteral("minutes"), QUrl::FullyDecoded) == QLatin1String("1");
+    r->values = query.queryItemValue(QStringLiteral("values"), QUrl::FullyDecoded) == QLatin1String("1");
     if (!TWebPages::Interval(query, &r->start, &r->end, error))
         return false;
     TChartSet::LimitInterval(r->minutes, r->start, r->end, &r->message);
@@ -255,8 +255,8 @@ TWebReply TWebPages::Charts(TWebWorker &worker, const QUrlQuery &query)
     QString error;
     if (!chartRequest(query, &r, &error))
         return TWebReply::Error(400, error);
-    const QStringList vids =
-        query.queryItemValue(QStringLiteral("views")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList vids = query.queryItemValue(QStringLiteral("views"), QUrl::FullyDecoded)
+                                 .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QStringList messages;
     if (!r.message.isEmpty())
         messages << r.message;
@@ -301,7 +301,8 @@ TWebReply TWebPages::ChartSvg(TWebWorker &worker, const QUrlQuery &query)
     QString error;
     if (!chartRequest(query, &r, &error))
         return TWebReply::Error(400, error);
-    const TConvView *view = conveyorOf(plant, query.queryItemValue(QStringLiteral("view")));
+    const TConvView *view =
+        conveyorOf(plant, query.queryItemValue(QStringLiteral("view"), QUrl::FullyDecoded));
     if (!view)
         return TWebReply::Error(400, QStringLiteral("Неверный конвейер"));
     TChartPicture chart;
@@ -340,11 +341,11 @@ bool TWebPages::Interval(const QUrlQuery &query, TDateTime *start, TDateTime *en
         *value = SrDateTime::fromQDateTime(dt);
         return true;
     };
-    if (!parse(query.queryItemValue(QStringLiteral("from")), start)) {
+    if (!parse(query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded), start)) {
         *error = QStringLiteral("Неверное начало интервала");
         return false;
     }
-    if (!parse(query.queryItemValue(QStringLiteral("to")), end)) {
+    if (!parse(query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded), end)) {
         *error = QStringLiteral("Неверный конец интервала");
         return false;
     }
@@ -359,7 +360,7 @@ TWebReply TWebPages::Report(TWebWorker &worker, const QUrlQuery &query, const QS
                             const QString &soft)
 {
     const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
-    const QString format = query.queryItemValue(QStringLiteral("format"));
+    const QString format = query.queryItemValue(QStringLiteral("format"), QUrl::FullyDecoded);
     // Only a name of the offered list, in its listed spelling, is ever looked for.
     QStringList files;
     if (!TDataModuleReports::FindTemplates(&files).contains(name))
@@ -379,8 +380,8 @@ TWebReply TWebPages::Report(TWebWorker &worker, const QUrlQuery &query, const QS
         return TWebReply::Error(400, QStringLiteral("Интервал отчета не длиннее ") +
                                          QString::number(MaxReportDays) + QStringLiteral(" дней"));
     const bool hasViews = query.hasQueryItem(QStringLiteral("views"));
-    const QStringList views =
-        query.queryItemValue(QStringLiteral("views")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList views = query.queryItemValue(QStringLiteral("views"), QUrl::FullyDecoded)
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     TReportExportJob job;
     QString messages;
