@@ -19,6 +19,7 @@ const char *const kCookie = "qsid";
 const char *const kGuardBytes = "quarvelWebBytes";
 const char *const kGuardRefused = "quarvelWebRefused";
 const char *const kStream = "quarvelWebStream";
+const char *const kClose = "quarvelWebClose";
 
 QByteArray reason(int status)
 {
@@ -156,6 +157,8 @@ bool TWebHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     socket->setProperty(kGuardBytes, 0);
     if (socket->property(kGuardRefused).toBool())
         return true;
+    // A client that asks for it gets its connection closed once its answer is written.
+    socket->setProperty(kClose, request.value("Connection").compare("close", Qt::CaseInsensitive) == 0);
     try {
         route(request, socket);
     } catch (const std::exception &e) {
@@ -176,6 +179,8 @@ void TWebHttpServer::send(QTcpSocket *socket, const TWebReply &reply, bool headO
     socket->write(head(reply.status, reply.contentType, reply.body.size(), reply.headers));
     if (!headOnly)
         socket->write(reply.body);
+    if (socket->property(kClose).toBool())
+        socket->disconnectFromHost();
 }
 
 void TWebHttpServer::redirect(QTcpSocket *socket, const QByteArray &location)

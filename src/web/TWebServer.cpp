@@ -158,7 +158,9 @@ bool TWebServer::start(const TWebParams &params, const TDMDB::ConnParams &db, QS
         raw->setParent(server);
         server->bind(raw);
     });
-    m_workerThread->start();
+    // Reports and charts take whole cores for a while: they get only the time that acquisition and the
+    // operator's windows leave over, so that no number of office browsers slows the plant's own work.
+    m_workerThread->start(QThread::IdlePriority);
     m_serverThread->start();
 
     m_notices << QStringLiteral("Веб-страница: ") + Url();
