@@ -8,8 +8,11 @@
 //   3. 64 TCP ports with 4 terminals each: CPU time per transaction of both pacings and of libmodbus,
 //      the tick routine's own share, and the system-call floor of the load on this machine.
 //   4. The same 64 x 4 field on inert ports: the bus engine alone.
+//   5. CPU per exchange against libmodbus at 1, 4, 16 and 64 TCP ports of 4 terminals, in rounds that
+//      interleave the two masters (min/median/max over the rounds, and the ratio paired by round).
 //
-// Usage: field_bench [--seconds N] [--cases serial,tcp,load,inert] [--bauds 9600,19200,115200]
+// Usage: field_bench [--seconds N] [--cases serial,tcp,load,inert,compare] [--bauds 9600,19200,115200]
+//                    [--rounds R] [--ports 1,4,16,64]
 // (needs termsim, linetiming and libmodbus_master next to it)
 
 #include "AcqTiming.h"
@@ -29,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,10 +40,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -365,6 +371,79 @@ void printSystemCallFloor(double transactionsPerSecond)
         "system calls", pairUs, nullUs, transactionsPerSecond, transactionsPerSecond * pairUs / 1e4);
 }
 
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
+struct Spread
+{
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {v.front(), median, v.back()};
+}
+
+// CPU per exchange of the event-driven buses and of the blocking libmodbus loop on the same terminals,
+// one after the other in every round, the order swapped each round, so that both meet the same load
+// of the machine.
+void compareWithLibmodbus(const QString &termsim, const QList<int> &portCounts, int rounds, int seconds)
+{
+    Helper sim;
+    if (!sim.start(termsim, {"--tcp", "0", "--slaves", "1-4", "--update-ms", "0"}))
+        return;
+    const QString tcpPort = sim.ready.section(QStringLiteral("tcp="), 1).section(QLatin1Char(' '), 0, 0);
+    for (const int ports : portCounts) {
+        std::vector<double> ours, theirs, ratios, rates, loads;
+        for (int round = 0; round < rounds; ++round) {
+            double oursUs = 0, theirsUs = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                loads.push_back(loadAverage());
+                if ((turn == 0) == (round % 2 == 0)) {
+                    TConvField field;
+                    for (int p = 1; p <= ports; ++p) {
+                        auto *port = static_cast<TVesPortMBTCP *>(
+                            field.Ports()->AddObjectItem(QStringLiteral("mbtcp")));
+                        port->SetIpPort(tcpPort.toInt());
+                        addTerms(field, p, 4);
+                    }
+                    const RunResult r = run(field, seconds, 1000);
+                    oursUs = r.answers > 0 ? (r.processUserMs + r.processSystemMs) * 1000.0 / r.answers : 0;
+                    rates.push_back(r.answers / r.seconds);
+                } else {
+                    const LibmodbusResult lib =
+                        runLibmodbus({QStringLiteral("--tcp"), tcpPort, QStringLiteral("--connections"),
+                                      QString::number(ports), QStringLiteral("--units"), QStringLiteral("4")},
+                                     seconds);
+                    theirsUs = lib.ok ? lib.cpuUsPerTx : 0;
+                }
+            }
+            ours.push_back(oursUs);
+            theirs.push_back(theirsUs);
+            if (theirsUs > 0)
+                ratios.push_back(oursUs / theirsUs);
+        }
+        const Spread o = spread(ours), t = spread(theirs), q = spread(ratios), r = spread(rates),
+                     l = spread(loads);
+        std::printf("compare %2d x 4: events %.1f/%.1f/%.1f us CPU per exchange (%.0f-%.0f exchanges/s); "
+                    "libmodbus %.1f/%.1f/%.1f us; ours/libmodbus by round %.2f/%.2f/%.2f "
+                    "(min/median/max of %d rounds; load average %.1f-%.1f)\n",
+                    ports, o.min, o.median, o.max, r.min, r.max, t.min, t.median, t.max, q.min, q.median,
+                    q.max, rounds, l.min, l.max);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -379,7 +458,12 @@ int main(int argc, char **argv)
     const QCommandLineOption baudsOpt(QStringLiteral("bauds"),
                                       QStringLiteral("Baud rates of the serial cases."),
                                       QStringLiteral("list"), QStringLiteral("9600,19200,115200"));
-    parser.addOptions({secondsOpt, casesOpt, baudsOpt});
+    const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds of the comparison."),
+                                       QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption portsOpt(QStringLiteral("ports"),
+                                      QStringLiteral("Port counts of the comparison."),
+                                      QStringLiteral("list"), QStringLiteral("1,4,16,64"));
+    parser.addOptions({secondsOpt, casesOpt, baudsOpt, roundsOpt, portsOpt});
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOpt).toInt());
     SetVesLogSink([](const QString &) {});
@@ -526,6 +610,14 @@ int main(int argc, char **argv)
             std::printf("%-22s %.2f us CPU per transaction; %.0f tx/s over 64 connections (%ld failed)\n",
                         "tcp 64 x 4, libmodbus", lib.cpuUsPerTx, lib.rate, lib.failed);
         printSystemCallFloor(eventsRate);
+    }
+    // 5. Against libmodbus in interleaved rounds.
+    if (cases.contains(QLatin1String("compare"))) {
+        QList<int> portCounts;
+        for (const QString &n : parser.value(portsOpt).split(QLatin1Char(',')))
+            if (n.toInt() > 0)
+                portCounts.append(n.toInt());
+        compareWithLibmodbus(termsim, portCounts, std::max(1, parser.value(roundsOpt).toInt()), seconds);
     }
     // 4. 64 inert ports x 4 terminals.
     if (cases.contains(QLatin1String("inert"))) {

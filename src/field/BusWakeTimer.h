@@ -1,14 +1,16 @@
 #pragma once
 
+#include "FieldReactor.h"
+
+#include <QPointer>
+
 #include <chrono>
 #include <functional>
-#include <memory>
-
-class QSocketNotifier;
 
 // A single-shot wake-up of the event loop with microsecond resolution. A QTimer counts whole
 // milliseconds and rounds up twice on its way to the system, which on a fast serial line is as long
-// again as the silence between frames that the bus waits for.
+// again as the silence between frames that the bus waits for. All of a thread's wake-ups share the
+// field reactor's one system timer.
 class BusWakeTimer
 {
 public:
@@ -23,9 +25,6 @@ public:
     void stop();
 
 private:
-    void expired();
-
-    int m_fd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::function<void()> m_fire;
+    QPointer<FieldReactor> m_reactor;
+    int m_id = -1;
 };

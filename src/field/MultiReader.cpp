@@ -69,5 +69,8 @@ void MultiReader::OnBusEvent(int code)
     if (code == beBusDown) {
         m_valid = false;
         m_active = m_repeat;
+    } else if (code == beUnitSilent) {
+        m_valid = false;
+        m_validBytes = 0;
     }
 }

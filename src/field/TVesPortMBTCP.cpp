@@ -42,7 +42,6 @@ void TVesPortMBTCP::SetIpAddr(const QString &address)
 
 void TVesPortMBTCP::SetIpPort(int port)
 {
-    port = std::max(0, port);
     if (port == m_ipPort)
         return;
     m_ipPort = port;

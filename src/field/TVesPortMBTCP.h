@@ -19,8 +19,9 @@ public:
     bool NoDelay() const { return m_noDelay; }
     int RequestSpacing() const { return m_requestSpacing; }
 
-    // Address, port and no-delay restart the bus on a change (an empty address or a port of 0 keeps
-    // the running port's value).
+    // Address, port and no-delay restart the bus on a change (an empty address keeps the running
+    // port's address). A port outside 1..65535 is kept as written and refused by the running port,
+    // which then polls nothing on this line, as for a mistyped address.
     void SetIpAddr(const QString &address);
     void SetIpPort(int port);
     void SetNoDelay(bool on);

@@ -2,8 +2,6 @@
 
 #include "VesLog.h"
 
-#include <QSocketNotifier>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -57,12 +55,12 @@ void TcpPort::SetParameters(const QString &address, int port, bool noDelay)
         // conveyors: nothing is polled until the address is corrected.
         m_badAddress = address.trimmed();
         m_hostName.clear();
-        m_badAddressLogged = false;
         break;
     }
-    // A number beyond 65535 would be cut to 16 bits on the wire and reach some other service.
-    if (port > 0 && port <= 0xFFFF)
-        m_port = port;
+    // A number beyond 65535 would be cut to 16 bits on the wire and reach some other service, and
+    // keeping the port in force instead would poll whatever listens there: both are refused.
+    m_port = port;
+    m_refusalLogged = false;
     m_noDelay = noDelay;
 }
 
@@ -82,17 +80,21 @@ qint64 TcpPort::bytesWaiting() const
 
 void TcpPort::watchSocket()
 {
-    m_notifier.reset();
+    if (m_reactor)
+        m_reactor->unwatch(m_socket);
+    m_reactor = nullptr;
     if (!m_eventDriven || m_socket < 0)
         return;
-    m_notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(m_socket), QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [this] { notifyReady(); });
+    FieldReactor *reactor = FieldReactor::current();
+    if (reactor && reactor->watch(m_socket, [this] { notifyReady(); }))
+        m_reactor = reactor;
 }
 
 void TcpPort::closeSocket()
 {
-    m_notifier.reset();
+    if (m_reactor)
+        m_reactor->unwatch(m_socket);
+    m_reactor = nullptr;
     if (m_socket < 0)
         return;
     ::close(m_socket);
@@ -103,13 +105,8 @@ int TcpPort::Open()
 {
     if (!m_connecting && !m_resolving) {
         closeSocket();
-        if (!m_badAddress.isEmpty()) {
-            if (!m_badAddressLogged)
-                VesLog(endpoint() +
-                       QStringLiteral(" - Неверный адрес \"%1\": опрос не ведется").arg(m_badAddress));
-            m_badAddressLogged = true;
+        if (refused())
             return vrFailed;
-        }
         if (m_hostName.isEmpty())
             return startConnect();
         // The name is looked up again at every connection; the look-up counts into the connect limit.
@@ -143,6 +140,21 @@ int TcpPort::Open()
         return vrFailed;
     }
     return checkConnect();
+}
+
+bool TcpPort::refused()
+{
+    QString why;
+    if (!m_badAddress.isEmpty())
+        why = QStringLiteral("Неверный адрес \"%1\"").arg(m_badAddress);
+    else if (!portInRange(m_port))
+        why = QStringLiteral("Неверный порт %1").arg(m_port);
+    else
+        return false;
+    if (!m_refusalLogged)
+        VesLog(endpoint() + QStringLiteral(" - %1: опрос не ведется").arg(why));
+    m_refusalLogged = true;
+    return true;
 }
 
 int TcpPort::startConnect()
@@ -237,8 +249,8 @@ qint64 TcpPort::Receive(std::uint8_t *place, int room)
     if (m_socket < 0)
         return -1;
     const ssize_t n = ::recv(m_socket, place, static_cast<std::size_t>(room), MSG_DONTWAIT);
-    if (n == 0 && room > 0 && m_notifier)
-        m_notifier->setEnabled(false);
+    if (n == 0 && room > 0 && m_reactor)
+        m_reactor->setEnabled(m_socket, false);
     if (n >= 0)
         return n; // 0: the peer has closed, which looks like an empty poll
     return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "AcqTiming.h"
+#include "FieldReactor.h"
 #include "THostResolver.h"
 #include "VesPort.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 
-class QSocketNotifier;
-
 // A TCP client connection to an IPv4 address or a host name on a non-blocking socket of the system.
 // Connecting (after looking the name up, THostResolver) is split into one check per tick; sending and
 // receiving never wait. Paced by ticks, the socket is polled by the bus itself, not watched by the
 // event loop: with dozens of buses the loop would otherwise wake for every answer. An event-driven
-// port has the loop watch the connected socket for reading, so that an answer is taken the moment it
-// arrives.
+// port has the field reactor watch the connected socket for reading, so that an answer is taken the
+// moment it arrives.
 class TcpPort : public VesPort
 {
 public:
@@ -28,10 +28,10 @@ public:
     int Open() override;
     void Close() override;
 
-    // Take effect at the next connection: a non-empty text replaces the address, a port from 1 to
-    // 65535 the port; the no-delay switch is always taken. A text that is neither a dotted IPv4
-    // address nor a host name makes every connection fail (its text logged once) rather than reach
-    // some other device.
+    // Take effect at the next connection: a non-empty text replaces the address; the port and the
+    // no-delay switch are always taken. A text that is neither a dotted IPv4 address nor a host name,
+    // or a port outside 1..65535, makes every connection fail (logged once) rather than reach some
+    // other device or service.
     void SetParameters(const QString &address, int port, bool noDelay);
     // The limit becomes ms / 30 ticks for ms of at least 30 (at most 30000 ms counts); smaller values
     // keep it.
@@ -40,6 +40,7 @@ public:
     QString endpoint() const;                       // "a.b.c.d:port" or "name:port" as the log texts show it
     QString hostName() const { return m_hostName; } // empty for a dotted address
     bool addressValid() const { return m_badAddress.isEmpty(); }
+    bool portValid() const { return portInRange(m_port); }
     std::uint32_t ipv4() const { return m_ipv4; }
     int port() const { return m_port; }
     bool noDelay() const { return m_noDelay; }
@@ -58,6 +59,8 @@ protected:
     qint64 Receive(std::uint8_t *place, int room);
 
 private:
+    static bool portInRange(int port) { return port >= 1 && port <= 0xFFFF; }
+    bool refused();
     void closeSocket();
     void watchSocket();
     int startConnect();
@@ -66,7 +69,7 @@ private:
     int m_socket = -1;
     QString m_hostName;
     QString m_badAddress;
-    bool m_badAddressLogged = false;
+    bool m_refusalLogged = false;
     bool m_resolving = false;
     std::unique_ptr<THostResolver> m_resolver;
     std::uint32_t m_ipv4 = 0x7F000001u;
@@ -75,5 +78,5 @@ private:
     int m_connectLimit = AcqTiming::MsToTicks(5000);
     int m_ticks = 0;
     bool m_connecting = false;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    QPointer<FieldReactor> m_reactor; // watching the socket
 };

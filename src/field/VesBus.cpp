@@ -64,6 +64,7 @@ void VesBus::Start()
 void VesBus::Stop()
 {
     m_state = bsStopped;
+    m_backoff.clear();
     if (m_sendTimer)
         m_sendTimer->stop();
     if (m_port)
@@ -96,16 +97,29 @@ void VesBus::failPort()
     m_state = bsOpening;
 }
 
+bool VesBus::heldBack(const VesReq *req) const
+{
+    return m_backoff.anyHeld() && req->isActive() && m_backoff.held(req->address(), Clock::now());
+}
+
 void VesBus::advance()
 {
+    // The next active request whose terminal is not held back; when every active one is held, the
+    // first of them waits for its hold to end.
+    int held = -1;
     for (int tries = 0; tries < TableSize; ++tries) {
         m_current = (m_current + 1) % TableSize;
         if (!m_table[m_current])
             m_current = 0;
-        if (m_table[m_current] && m_table[m_current]->isActive())
-            return;
+        const VesReq *req = m_table[m_current];
+        if (req && req->isActive()) {
+            if (!heldBack(req))
+                return;
+            if (held < 0)
+                held = m_current;
+        }
     }
-    m_current = 0;
+    m_current = held < 0 ? 0 : held;
 }
 
 void VesBus::Step()
@@ -162,6 +176,13 @@ void VesBus::proceed()
 
     bool sentNow = false;
     if (m_state == bsSending) {
+        if (heldBack(req)) {
+            // Another terminal may have become active meanwhile; otherwise a later tick tries again.
+            advance();
+            req = m_table[m_current];
+            if (!req || heldBack(req))
+                return;
+        }
         if (m_event && req->isActive() && !sendDue(req))
             return;
         const int length = req->isActive() ? req->MakeRequest(m_port->Buffer()) : 0;
@@ -169,9 +190,10 @@ void VesBus::proceed()
         m_lastSent = length;
         m_state = bsExchanging;
         sentNow = true;
-        if (m_event && length > 0) {
+        if (length > 0) {
             m_sentAt = Clock::now();
-            m_unitSent[static_cast<std::size_t>(req->address() & 0xFF)] = m_sentAt;
+            if (m_event)
+                m_unitSent[static_cast<std::size_t>(req->address() & 0xFF)] = m_sentAt;
         }
     }
 
@@ -219,6 +241,25 @@ void VesBus::account(int answer, Clock::time_point now)
         m_minTurnUs = turn;
 }
 
+void VesBus::judgeUnit(const VesReq *req, int answer)
+{
+    const Clock::time_point now = Clock::now();
+    const int unit = req->address();
+    if (answer > 0) {
+        m_backoff.answered(unit, now);
+        return;
+    }
+    if (!m_backoff.failed(unit, now - m_sentAt, now))
+        return;
+    // Not polled for a while, the terminal's last values are no longer current.
+    for (VesReq *r : m_table) {
+        if (!r)
+            break;
+        if (((r->address() ^ unit) & 0xFF) == 0)
+            r->OnBusEvent(VesReq::beUnitSilent);
+    }
+}
+
 void VesBus::finish(VesReq *req, int result, bool chain)
 {
     if (result != vrDone) {
@@ -228,8 +269,10 @@ void VesBus::finish(VesReq *req, int result, bool chain)
     const Clock::time_point now = m_event ? Clock::now() : Clock::time_point{};
     const int answer = req->isActive() ? m_port->Length() : 0;
     if (req->isActive()) {
-        if (m_lastSent > 0)
+        if (m_lastSent > 0) {
             account(answer, now);
+            judgeUnit(req, answer);
+        }
         req->HandleResponse(m_port->Buffer(), m_port->Length());
     }
     advance();

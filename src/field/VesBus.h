@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "UnitBackoff.h"
+
 class BusWakeTimer;
 class VesPort;
 class VesReq;
@@ -62,6 +64,7 @@ public:
     Traffic traffic() const { return m_traffic; }
     // Exchanges that sent a request and ended (answered or not) since the bus was made.
     std::uint64_t transactions() const { return m_transactions; }
+    const UnitBackoff &backoff() const { return m_backoff; }
 
     VesPort *port() const { return m_port; }
     bool eventDriven() const { return m_event; }
@@ -83,6 +86,8 @@ private:
     void notifyAll(int code);
     void advance();
     void account(int answer, Clock::time_point now);
+    void judgeUnit(const VesReq *req, int answer);
+    bool heldBack(const VesReq *req) const;
 
     VesPort *m_port = nullptr;
     bool m_connected = false;
@@ -113,4 +118,6 @@ private:
     std::uint64_t m_sampleWireUs = 0;
     std::int64_t m_lastTurnUs = -1;
     Traffic m_traffic;
+
+    UnitBackoff m_backoff;
 };

@@ -8,7 +8,10 @@ class VesReq
 {
 public:
     // Bus events passed to OnBusEvent.
-    enum : int { beBusDown = 1 }; // the port failed or the bus stopped
+    enum : int {
+        beBusDown = 1,    // the port failed or the bus stopped
+        beUnitSilent = 2, // the terminal keeps failing and is held back for a while
+    };
 
     explicit VesReq(int address = 0) : m_address(address) {}
     VesReq(const VesReq &) = delete;

@@ -547,6 +547,21 @@ TEST(FieldModel, NoDelayAndAddressChangesReconnectTheRunningPort)
         << log.lines().join(QLatin1Char('\n')).toStdString();
     TestUtil::waitFor([] { return false; }, 200);
     EXPECT_EQ(connections, 2);
+
+    // So does a port number outside 1..65535, where port 502 used to be polled instead.
+    item->SetIpAddr(QStringLiteral("127.0.0.1"));
+    for (const int bad : {70000, -5, 0}) {
+        log.clear();
+        item->SetIpPort(bad);
+        EXPECT_EQ(item->IpPort(), bad);
+        for (int i = 0; i < 10; ++i)
+            bus->Step();
+        EXPECT_FALSE(bus->GetStatus().connected);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Неверный порт %1").arg(bad)).size(), 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+    TestUtil::waitFor([] { return false; }, 200);
+    EXPECT_EQ(connections, 2);
     field.Stop();
 }
 

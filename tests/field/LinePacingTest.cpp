@@ -5,9 +5,11 @@
 #include "MbRtuPort.h"
 #include "MbTcpPort.h"
 #include "MultiReader.h"
+#include "TJournal25.h"
 #include "TestUtil.h"
 #include "VesBus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -141,11 +144,12 @@ class LateTerminal : public ::testing::TestWithParam<bool>
 
 TEST_P(LateTerminal, HealthyTerminalsKeepTheirRateAndValues)
 {
-    // Three terminals on one connection; the second answers 800 ms late, after its 600 ms time-out,
-    // so its answers reach the connection while the third terminal's answer is awaited.
+    // Three terminals on one connection; the second answers 1.5 s late, well after its 600 ms time-out
+    // (counted in ticks, which a loaded machine stretches), so its answers reach the connection while
+    // other answers are awaited.
     Peer sim(FieldTest::termsimPath(),
              {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1-3"),
-              QStringLiteral("--late"), QStringLiteral("2:800")});
+              QStringLiteral("--late"), QStringLiteral("2:1500")});
     ASSERT_TRUE(sim.ok());
     const auto m = QRegularExpression(QStringLiteral("tcp=(\\d+)")).match(sim.readyLine());
     ASSERT_TRUE(m.hasMatch());
@@ -180,3 +184,112 @@ TEST_P(LateTerminal, HealthyTerminalsKeepTheirRateAndValues)
 
 INSTANTIATE_TEST_SUITE_P(Pacing, LateTerminal, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Ticks" : "Events"; });
+
+namespace {
+QString countingSlaveScript()
+{
+    return TestUtil::sourceDir() + QStringLiteral("/tests/field/peers/counting_slave.py");
+}
+
+// When the slave saw a unit's requests, in ms of its own clock.
+std::vector<double> requestTimes(Peer &slave, int unit)
+{
+    std::vector<double> out;
+    const QStringList words = slave.command(QStringLiteral("times %1").arg(unit)).split(QLatin1Char(' '));
+    for (qsizetype i = 1; i < words.size(); ++i)
+        out.push_back(words[i].toDouble());
+    return out;
+}
+
+double slaveNow(Peer &slave)
+{
+    return slave.command(QStringLiteral("now")).section(QLatin1Char(' '), 1).toDouble();
+}
+
+double requestsPerSecond(Peer &slave, int unit, double fromMs, double toMs)
+{
+    const QString reply = slave.command(QStringLiteral("count %1 %2 %3").arg(unit).arg(fromMs).arg(toMs));
+    return reply.section(QLatin1Char(' '), 1).toDouble() * 1000.0 / (toMs - fromMs);
+}
+} // namespace
+
+// A terminal answering long after its time-out, polled for its live values and for its journal,
+// used to take most of its line's time: the two healthy terminals beside it fell to a fiftieth of
+// their rate. Held back, it may cost them no more than a tenth, counted by the slave itself over a
+// whole hold (from one try of the failing terminal to the next).
+TEST(SlowTerminal, OthersKeepTheirRate)
+{
+    Peer slave(FieldTest::systemPython(),
+               {countingSlaveScript(), QStringLiteral("--units"), QStringLiteral("1,2,3")});
+    ASSERT_TRUE(slave.ok());
+    MbTcpPort port(QStringLiteral("127.0.0.1"), slave.tcpPort(), true);
+    port.SetEventDriven(!FieldTest::tickPacing());
+    port.SetTimeouts(1000, 500);
+    VesBus bus(&port);
+    std::vector<std::unique_ptr<MultiReader>> live;
+    std::vector<std::unique_ptr<TJournal25>> journals;
+    for (int unit = 1; unit <= 3; ++unit) {
+        live.push_back(std::make_unique<MultiReader>(unit));
+        live.back()->Configure(4, 0, 24, true);
+        bus.AddRequest(live.back().get());
+        journals.push_back(std::make_unique<TJournal25>(unit, 6, 0));
+        journals.back()->Restart();
+        bus.AddRequest(journals.back().get());
+    }
+    bus.Start();
+    Ticker ticker(bus);
+    ASSERT_TRUE(FieldTest::runLoopUntil(
+        [&] {
+            return journals[0]->CompletedReads() > 0 && journals[1]->CompletedReads() > 0 &&
+                   journals[2]->CompletedReads() > 0 && live[2]->valid();
+        },
+        5000));
+
+    const auto healthyRates = [&](double fromMs, double toMs) {
+        return std::array<double, 2>{requestsPerSecond(slave, 1, fromMs, toMs),
+                                     requestsPerSecond(slave, 2, fromMs, toMs)};
+    };
+    const double baselineFrom = slaveNow(slave);
+    FieldTest::runLoopUntil([] { return false; }, 2000);
+    const double baselineTo = slaveNow(slave);
+    const auto baseline = healthyRates(baselineFrom, baselineTo);
+
+    // From now on the third terminal answers 800 ms late, after its time-out, and its journal is due.
+    ASSERT_EQ(slave.command(QStringLiteral("slow 3 800")), QStringLiteral("ok"));
+    journals[2]->Restart();
+    const double slowFrom = slaveNow(slave);
+    // A hold of at least 7 s, ended by the next try.
+    double holdFrom = 0, holdTo = 0;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    ASSERT_TRUE(FieldTest::runLoopUntil(
+        [&] {
+            // Asked seldom: waiting for the slave's reply holds up the event loop that drives the bus.
+            if (holdTo > 0)
+                return true;
+            if (sinceAsked.elapsed() < 1000)
+                return false;
+            sinceAsked.restart();
+            const auto t = requestTimes(slave, 3);
+            for (std::size_t i = 1; i < t.size(); ++i) {
+                if (t[i - 1] > slowFrom && t[i] - t[i - 1] >= 7000) {
+                    holdFrom = t[i - 1];
+                    holdTo = t[i];
+                    return true;
+                }
+            }
+            return false;
+        },
+        40000));
+    ticker.timer.stop();
+    EXPECT_FALSE(live[2]->valid());
+    EXPECT_TRUE(journals[2]->isActive() && journals[2]->CompletedReads() == 0) << "its journal waits";
+    const auto held = healthyRates(holdFrom, holdTo);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_GT(baseline[i], 0);
+        EXPECT_GE(held[i], 0.9 * baseline[i]) << "requests per second, against " << baseline[i] << " before";
+        EXPECT_TRUE(live[i]->valid());
+    }
+    bus.Stop();
+}

@@ -170,19 +170,52 @@ TEST(RtuAndTcpPorts, TimeoutConversions)
     }
 }
 
-TEST(TcpPort, ParametersKeepWhatIsNotGiven)
+TEST(TcpPort, EmptyAddressKeepsTheAddressInForce)
 {
     TcpPort p;
     EXPECT_EQ(p.endpoint(), QStringLiteral("127.0.0.1:502"));
     p.SetParameters(QStringLiteral("10.1.2.3"), 1502, true);
     EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502"));
-    p.SetParameters(QString(), 0, false);
-    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502"));
-    EXPECT_FALSE(p.noDelay());
-    p.SetParameters(QString(), 70000, false);
-    EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:1502")) << "no such TCP port";
     p.SetParameters(QString(), 65535, false);
     EXPECT_EQ(p.endpoint(), QStringLiteral("10.1.2.3:65535"));
+    EXPECT_FALSE(p.noDelay());
+}
+
+// An out-of-range port used to leave port 502 in force, so the line polled whatever served there.
+TEST(TcpPort, OutOfRangePortConnectsNowhereAndIsLoggedOnce)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (const int bad : {70000, 0, -5, 65536}) {
+        SCOPED_TRACE(bad);
+        LogCapture log;
+        TcpPort port(QStringLiteral("127.0.0.1"), server.serverPort());
+        port.SetParameters(QString(), bad, false);
+        EXPECT_FALSE(port.portValid());
+        EXPECT_EQ(port.Open(), vrFailed);
+        EXPECT_EQ(port.Open(), vrFailed) << "and again at the next attempt";
+        EXPECT_EQ(log.lines(),
+                  QStringList{QStringLiteral("127.0.0.1:%1 - Неверный порт %1: опрос не ведется").arg(bad)});
+        // Corrected, the port connects.
+        port.SetParameters(QString(), server.serverPort(), false);
+        ASSERT_EQ(port.Open(), vrPending);
+        int result = vrPending;
+        TestUtil::waitFor(
+            [&] {
+                result = port.Open();
+                return result != vrPending;
+            },
+            3000);
+        EXPECT_EQ(result, vrDone);
+        port.Close();
+    }
+    TestUtil::waitFor([] { return false; }, 100);
+    int connections = 0;
+    while (QTcpSocket *s = server.nextPendingConnection()) {
+        ++connections;
+        s->deleteLater();
+    }
+    EXPECT_EQ(connections, 4) << "only the corrected ports connected";
 }
 
 TEST(TcpPort, AddressTextsAreAddressesNamesOrRefused)
@@ -216,7 +249,7 @@ TEST(TcpPort, AddressTextsAreAddressesNamesOrRefused)
         const QString text = QString::fromLatin1(c.text);
         EXPECT_EQ(THostResolver::Classify(text), c.kind) << c.text;
         TcpPort p(QStringLiteral("10.1.2.3"));
-        p.SetParameters(text, 0, false);
+        p.SetParameters(text, 502, false);
         EXPECT_EQ(p.endpoint(), QString::fromLatin1(c.endpoint)) << c.text;
         EXPECT_EQ(p.addressValid(), c.kind != K::Invalid) << c.text;
     }
@@ -238,7 +271,7 @@ TEST(TcpPort, BadAddressConnectsNowhereAndIsLoggedOnce)
                              .arg(server.serverPort());
     EXPECT_EQ(log.lines(), QStringList{line});
     // Corrected, the port connects.
-    port.SetParameters(QStringLiteral("127.0.0.1"), 0, false);
+    port.SetParameters(QStringLiteral("127.0.0.1"), server.serverPort(), false);
     ASSERT_EQ(port.Open(), vrPending);
     int result = vrPending;
     TestUtil::waitFor(

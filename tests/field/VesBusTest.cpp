@@ -7,6 +7,7 @@
 #include "ModbusCrc16.h"
 #include "MultiReader.h"
 #include "TestUtil.h"
+#include "UnitBackoff.h"
 
 #include <QSerialPort>
 
@@ -560,4 +561,54 @@ TEST_F(RtuBus, DamagedAnswerIsAFailedPoll)
     EXPECT_FALSE(reader.valid());
     EXPECT_EQ(bus->GetStatus().lastAnswer, 0);
     EXPECT_TRUE(bus->GetStatus().connected);
+}
+
+// The hold of a terminal that keeps failing: when it starts, how it grows, what ends it.
+TEST(UnitBackoff, HoldsAFailingTerminalOnlyWhileOthersAnswer)
+{
+    using namespace std::chrono;
+    using Clock = UnitBackoff::Clock;
+    const Clock::time_point t0 = Clock::now();
+    const auto at = [&](int ms) { return t0 + milliseconds(ms); };
+    const milliseconds cost(300);
+
+    UnitBackoff b;
+    // A line where nobody answers holds nobody.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(b.failed(1, cost, at(i * 300)));
+    EXPECT_FALSE(b.anyHeld());
+
+    b.clear();
+    b.answered(2, at(0));
+    EXPECT_FALSE(b.failed(1, cost, at(100)));
+    b.answered(2, at(150));
+    EXPECT_FALSE(b.failed(1, cost, at(400)));
+    EXPECT_TRUE(b.failed(1, cost, at(700))) << "the third failure in a row starts the hold";
+    EXPECT_TRUE(b.held(1, at(1699)));
+    EXPECT_FALSE(b.held(1, at(1700)));
+    EXPECT_FALSE(b.held(2, at(800)));
+    // Every failed try after a hold doubles it, up to 16 s.
+    int now = 1700;
+    for (const int hold : {2000, 4000, 8000, 16000, 16000}) {
+        EXPECT_FALSE(b.failed(1, cost, at(now))) << "still held, not newly";
+        EXPECT_TRUE(b.held(1, at(now + hold - 1))) << hold;
+        EXPECT_FALSE(b.held(1, at(now + hold))) << hold;
+        now += hold;
+    }
+    EXPECT_EQ(b.holds(1), 6);
+    // One answer of any kind ends it.
+    b.answered(1, at(now));
+    EXPECT_FALSE(b.held(1, at(now)));
+    EXPECT_FALSE(b.anyHeld());
+
+    // A try that costs a lot is made rare enough to take at most a twentieth of the line.
+    UnitBackoff slow;
+    slow.answered(2, at(0));
+    for (int i = 0; i < 2; ++i)
+        slow.failed(1, seconds(2), at(i));
+    slow.failed(1, seconds(2), at(10));
+    for (int i = 0; i < 6; ++i)
+        slow.failed(1, seconds(2), at(100 + i));
+    EXPECT_TRUE(slow.held(1, at(105) + seconds(37)));
+    EXPECT_FALSE(slow.held(1, at(105) + seconds(38)));
 }
