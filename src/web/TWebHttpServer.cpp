@@ -20,6 +20,7 @@ const char *const kGuardBytes = "quarvelWebBytes";
 const char *const kGuardRefused = "quarvelWebRefused";
 const char *const kStream = "quarvelWebStream";
 const char *const kClose = "quarvelWebClose";
+const char *const kBusy = "quarvelWebBusy";
 
 QByteArray reason(int status)
 {
@@ -134,6 +135,20 @@ TWebHttpServer::~TWebHttpServer() = default;
 
 void TWebHttpServer::GuardSocket(QTcpSocket *socket)
 {
+    // A connection that neither sends nor receives for a while is closed, unless it waits for its
+    // answer or carries a live stream: idle connections must not use up the server's limit.
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(IdleConnectionMs);
+    QObject::connect(idle, &QTimer::timeout, socket, [socket, idle] {
+        if (socket->property(kStream).toBool() || socket->property(kBusy).toBool())
+            idle->start();
+        else
+            socket->abort();
+    });
+    QObject::connect(socket, &QIODevice::readyRead, idle, qOverload<>(&QTimer::start));
+    QObject::connect(socket, &QIODevice::bytesWritten, idle, qOverload<>(&QTimer::start));
+    idle->start();
     // Connected before the server's own reader, so this sees every chunk first.
     QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
         if (socket->property(kGuardRefused).toBool()) {
@@ -462,6 +477,7 @@ void TWebHttpServer::runJob(QTcpSocket *socket, Job job, bool headOnly)
         return;
     }
     ++m_pendingJobs;
+    socket->setProperty(kBusy, true);
     QPointer<QTcpSocket> target(socket);
     TWebWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [this, worker, target, job = std::move(job), headOnly] {
@@ -474,6 +490,8 @@ void TWebHttpServer::runJob(QTcpSocket *socket, Job job, bool headOnly)
         }
         QMetaObject::invokeMethod(this, [this, target, reply, headOnly] {
             --m_pendingJobs;
+            if (target)
+                target->setProperty(kBusy, false);
             send(target, reply, headOnly);
         });
     });

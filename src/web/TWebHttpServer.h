@@ -27,6 +27,7 @@ public:
     static constexpr qint64 MaxRequestBytes = 64 * 1024;    // request line, headers and body
     static constexpr qint64 MaxStreamBacklog = 1024 * 1024; // unsent bytes of a live stream
     static constexpr int MaxPendingJobs = 16;
+    static constexpr int IdleConnectionMs = 30000;
 
     TWebHttpServer(std::shared_ptr<TWebShared> shared, bool secure, QObject *parent = nullptr);
     ~TWebHttpServer() override;

@@ -2,10 +2,16 @@
 // the login window's rule for passwords, slowed guessing, refused paths and methods, and the limits
 // of a request.
 
+#include "TConvPlant.h"
+#include "TDMDB.h"
+#include "TWebParams.h"
 #include "TWebServer.h"
 #include "WebTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -214,4 +220,51 @@ TEST(WebSecurity, MetricsWithoutLoginOnlyWhenSet)
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.header("Content-Type"), "text/plain; version=0.0.4");
     EXPECT_EQ(r.body, "quarvel_up 1\n");
+}
+
+TEST(WebSecurity, TlsWithCertificateAndSecureCookie)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    DbTest::ConfigRoot root;
+    QProcess openssl;
+    openssl.setWorkingDirectory(root.path());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   QStringLiteral("key.pem"), QStringLiteral("-out"), QStringLiteral("cert.pem"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost")});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
+
+    TConvPlant plant;
+    TWebParams params;
+    params.Enabled = true;
+    params.Port = 0;
+    params.CertFile = QStringLiteral("cert.pem"); // from the configuration root
+    params.KeyFile = QStringLiteral("key.pem");
+    QString error;
+    const auto server = TWebServer::Create(&plant, params, TDMDB::ConnParams(), &error);
+    ASSERT_TRUE(server) << error.toStdString();
+    server->Tick();
+    EXPECT_TRUE(server->Url().startsWith(QStringLiteral("https://127.0.0.1:")));
+    EXPECT_TRUE(server->Notices().filter(QStringLiteral("открытым текстом")).isEmpty());
+
+    QSslSocket tls;
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server->Port());
+    ASSERT_TRUE(tls.waitForEncrypted(10000)) << tls.errorString().toStdString();
+    const QByteArray body = "login=admin&password=Tilda";
+    tls.write("POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: " +
+              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    QByteArray answer;
+    while (tls.waitForReadyRead(5000))
+        answer += tls.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.constData();
+    EXPECT_TRUE(answer.contains("; Secure")) << answer.constData();
+
+    // Plain HTTP on the TLS port gets no page.
+    EXPECT_NE(WebTest::Raw(server->Port(), "GET /login HTTP/1.1\r\nHost: x\r\n\r\n", 3000).status, 200);
 }
