@@ -164,10 +164,8 @@ bool TWebServer::start(const TWebParams &params, const TDMDB::ConnParams &db, QS
     m_serverThread->start();
 
     m_notices << QStringLiteral("Веб-страница: ") + Url();
-    if (!m_secure && !address.isLoopback())
-        m_notices << QStringLiteral("Веб-страница без TLS на адресе ") + m_address +
-                         QStringLiteral(
-                             ": пароли передаются по сети открытым текстом. Задайте CertFile и KeyFile.");
+    if (const QString notice = ClearTextNotice(m_address, m_secure); !notice.isEmpty())
+        m_notices << notice;
     return true;
 }
 
@@ -217,6 +215,15 @@ void TWebServer::SetSessionIdleMs(qint64 ms)
     if (server)
         QMetaObject::invokeMethod(
             server, [server, ms] { server->Sessions().SetIdleMs(ms); }, Qt::BlockingQueuedConnection);
+}
+
+QString TWebServer::ClearTextNotice(const QString &address, bool secure)
+{
+    const QHostAddress host(address);
+    if (secure || host.isLoopback())
+        return QString();
+    return QStringLiteral("Веб-страница без TLS на адресе ") + address +
+           QStringLiteral(": пароли передаются по сети открытым текстом. Задайте CertFile и KeyFile.");
 }
 
 QString TWebServer::Url() const

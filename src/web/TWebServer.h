@@ -49,6 +49,9 @@ public:
     // What the owner should log at start: the address, and a warning when passwords travel in clear.
     QStringList Notices() const { return m_notices; }
 
+    // The log's warning for a page without TLS on an address other than loopback; empty otherwise.
+    static QString ClearTextNotice(const QString &address, bool secure);
+
 private:
     TWebServer(TConvPlant *plant);
     bool start(const TWebParams &params, const TDMDB::ConnParams &db, QString *error);

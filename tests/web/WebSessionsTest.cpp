@@ -1,5 +1,6 @@
 // Sessions and the login delay on one given clock.
 
+#include "TWebServer.h"
 #include "TWebSessions.h"
 
 #include <gtest/gtest.h>
@@ -35,4 +36,15 @@ TEST(WebSessions, WrongPasswordsDelayLaterAttemptsFromTheSameAddress)
     EXPECT_EQ(s.LoginDelayMs(a, TWebSessions::ForgetMs + 1), 0) << "forgotten after a quiet spell";
     s.LoginSucceeded(a);
     EXPECT_EQ(s.LoginDelayMs(a, 0), 0);
+}
+
+TEST(WebSessions, PlainHttpOffLoopbackIsLoggedAsClearText)
+{
+    EXPECT_TRUE(TWebServer::ClearTextNotice(QStringLiteral("127.0.0.1"), false).isEmpty());
+    EXPECT_TRUE(TWebServer::ClearTextNotice(QStringLiteral("::1"), false).isEmpty());
+    EXPECT_TRUE(TWebServer::ClearTextNotice(QStringLiteral("192.168.10.5"), true).isEmpty());
+    for (const char *address : {"192.168.10.5", "0.0.0.0", "::"})
+        EXPECT_TRUE(TWebServer::ClearTextNotice(QString::fromLatin1(address), false)
+                        .contains(QStringLiteral("открытым текстом")))
+            << address;
 }

@@ -1,7 +1,13 @@
 'use strict';
 // A report of the offered templates over an interval, downloaded as PDF, XLSX or ODS.
 (() => {
-  function download(format) {
+  function fileName(response, fallback) {
+    const header = response.headers.get('Content-Disposition') || '';
+    const m = /filename\*=UTF-8''([^;]+)/.exec(header);
+    return m ? decodeURIComponent(m[1]) : fallback;
+  }
+
+  async function download(format) {
     const name = document.getElementById('templates').value;
     if (!name) { web.show('report-message', 'Выберите отчетную форму'); return; }
     const views = [...document.querySelectorAll('#report-views input:checked')].map(e => e.value);
@@ -11,11 +17,29 @@
       to: document.getElementById('report-to').value,
     });
     if (views.length) q.set('views', views.join(','));
-    web.show('report-message', '');
-    const a = web.el('a', { href: '/api/report?' + q.toString(), download: '' });
-    document.body.append(a);
-    a.click();
-    a.remove();
+    const buttons = document.querySelectorAll('button.download');
+    buttons.forEach(b => { b.disabled = true; });
+    web.show('report-message', 'Отчет формируется...');
+    try {
+      const r = await fetch('/api/report?' + q.toString(), { credentials: 'same-origin' });
+      if (r.status === 401) { location.href = '/login'; return; }
+      if (!r.ok) {
+        const body = await r.json().catch(() => ({}));
+        web.show('report-message', body.error || 'Ошибка ' + r.status);
+        return;
+      }
+      const url = URL.createObjectURL(await r.blob());
+      const a = web.el('a', { href: url, download: fileName(r, 'report.' + format) });
+      document.body.append(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      web.show('report-message', '');
+    } catch (e) {
+      web.show('report-message', e.message);
+    } finally {
+      buttons.forEach(b => { b.disabled = false; });
+    }
   }
 
   document.addEventListener('DOMContentLoaded', async () => {
