@@ -331,7 +331,13 @@ void TWebHttpServer::route(const QHttpServerRequest &request, QTcpSocket *socket
         o.insert(QStringLiteral("rights"), static_cast<qint64>(session->rights));
         send(socket, TWebReply::Json(QJsonDocument(o).toJson(QJsonDocument::Compact)), headOnly);
     } else if (path == "/api/live") {
-        openStream(socket, tokenOf(request));
+        if (headOnly) {
+            TWebReply r;
+            r.contentType = "text/event-stream; charset=utf-8";
+            send(socket, r, true);
+        } else {
+            openStream(socket, tokenOf(request));
+        }
     } else if (path == "/api/live.json") {
         send(socket, TWebReply::Json(m_shared->Live()), headOnly);
     } else if (path == "/api/hours") {

@@ -268,3 +268,27 @@ TEST(WebSecurity, TlsWithCertificateAndSecureCookie)
     // Plain HTTP on the TLS port gets no page.
     EXPECT_NE(WebTest::Raw(server->Port(), "GET /login HTTP/1.1\r\nHost: x\r\n\r\n", 3000).status, 200);
 }
+
+TEST(WebSecurity, StalledClientsHoldNothing)
+{
+    Fixture f;
+    const QByteArray session = f.Login();
+    ASSERT_FALSE(session.isEmpty());
+    // Clients that stop half-way through their request, and live streams nobody reads.
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    for (int i = 0; i < 20; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QStringLiteral("127.0.0.1"), f.Port());
+        ASSERT_TRUE(s->waitForConnected(5000));
+        if (i % 2 == 0)
+            s->write("GET /api/hours HTTP/1.1\r\nHost: x\r\nCookie: " + session + "\r\nX-Half: ");
+        else
+            s->write("GET /api/live HTTP/1.1\r\nHost: x\r\nCookie: " + session + "\r\n\r\n");
+        s->waitForBytesWritten(5000);
+        stalled.push_back(std::move(s));
+    }
+    // Everybody else is still answered, the reading work included.
+    EXPECT_EQ(f.Get("/api/me", session).status, 200);
+    EXPECT_EQ(f.Get("/api/views", session).status, 200);
+    EXPECT_EQ(Request(f.Port(), "HEAD", "/api/live", session).status, 200);
+}
