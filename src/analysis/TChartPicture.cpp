@@ -130,6 +130,14 @@ void TChartPicture::setupAxes(TDateTime start, TDateTime end)
     m_nominalLabel = TNumberPattern::format(QStringLiteral("0.###"), m_nominal);
 }
 
+void TChartPicture::SetLoadError(TDateTime start, TDateTime end, const QString &error)
+{
+    // An empty chart would read as a conveyor that stood still.
+    m_bars.clear();
+    setupAxes(start, end);
+    m_loadError = error;
+}
+
 TChartPicture::TLayout TChartPicture::Layout(const QFontMetrics &metrics, const QSize &size) const
 {
     TLayout l;

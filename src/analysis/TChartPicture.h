@@ -42,6 +42,8 @@ public:
     void Load(const QSqlDatabase &db, int convId, TDateTime start, TDateTime end);
     // The same set-up from bars read elsewhere.
     void SetData(TDateTime start, TDateTime end, std::vector<TConvProdData> bars);
+    // The set-up after a read elsewhere failed: no bars, and the reason on the chart.
+    void SetLoadError(TDateTime start, TDateTime end, const QString &error);
 
     QString Title() const { return m_title; }
     void SetTitle(const QString &title) { m_title = title; }

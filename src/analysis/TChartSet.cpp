@@ -1,7 +1,9 @@
 #include "TChartSet.h"
 
+#include "TChartReader.h"
 #include "TConvView.h"
 #include "TDMDB.h"
+#include "TDbReader.h"
 #include "TFrameChart.h"
 #include "TMsgBox.h"
 
@@ -12,6 +14,7 @@
 #include <QSqlDatabase>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 // The wait cursor for as long as a read runs, whichever way it ends.
@@ -100,12 +103,86 @@ bool TChartSet::Build(TRequest request)
     TDMDB *db = TDMDB::instance();
     if (!db)
         return false;
+    // Read on the database module's reader: the window goes on polling while the server answers.
+    // Only the newest request is shown when several were asked for meanwhile.
+    const quint64 serial = ++m_serial;
+    std::vector<int> convIds;
+    for (const TConvView *view : request.views)
+        convIds.push_back(view->ConvId());
+    auto loaded = std::make_shared<std::vector<std::vector<TConvProdData>>>();
     QPointer<TChartSet> self(this);
-    db->Execute(true, nullptr, [self, request](TDMDB &module) {
-        if (self)
-            self->Place(request, module.Connection());
-    });
+    db->Reader()->Read(
+        [loaded, convIds, minutes = request.minutes, start = request.start,
+         end = request.end](QSqlDatabase &c) {
+            for (int convId : convIds) {
+                std::vector<TConvProdData> bars;
+                TChartReader::Read(c, minutes, convId, start, end, bars);
+                loaded->push_back(std::move(bars));
+                TDbReader::Beat();
+            }
+        },
+        [self, serial, request, loaded](const QString &error) {
+            if (!self || serial != self->m_serial)
+                return;
+            self->Show(request, std::move(*loaded), error);
+            if (!error.isEmpty())
+                TMsgBox::show(self->m_box->window(),
+                              QStringLiteral("Ошибка обращения к базе данных\n") + error,
+                              QStringLiteral("Ошибка выполнения"), QMessageBox::Ok, QMessageBox::Critical);
+        });
     return true;
+}
+
+bool TChartSet::Reading()
+{
+    auto *db = TDMDB::instance();
+    return db && db->Reader()->Busy();
+}
+
+void TChartSet::Show(const TRequest &request, std::vector<std::vector<TConvProdData>> bars,
+                     const QString &error)
+{
+    placeFrames(request);
+    const int count = static_cast<int>(std::min<std::size_t>(request.views.size(), MaxCharts));
+    m_placed = 0;
+    for (int i = 0; i < count; ++i) {
+        TFrameChart *chart = ensureSlot(i);
+        // Charts after the one that failed are not drawn, as when the read stops there.
+        if (static_cast<std::size_t>(i) < bars.size())
+            chart->SetData(request.start, request.end, std::move(bars[static_cast<std::size_t>(i)]));
+        else if (!error.isEmpty())
+            chart->SetLoadError(request.start, request.end, error);
+        else
+            break;
+        m_placed = i + 1;
+        chart->show();
+        if (!error.isEmpty() && static_cast<std::size_t>(i) >= bars.size())
+            break;
+    }
+    if (m_placed == 1)
+        m_content->setMinimumSize(m_width, 0);
+    fitSingle();
+}
+
+void TChartSet::placeFrames(const TRequest &request)
+{
+    const int hours = std::max(1, WholeHours(request.start, request.end));
+    m_width = HourPitch(request.minutes, hours) * (hours + 1);
+    for (TFrameChart *slot : m_slots)
+        if (slot)
+            slot->hide();
+    m_placed = 0;
+    const int count = static_cast<int>(std::min<std::size_t>(request.views.size(), MaxCharts));
+    m_content->setMinimumSize(m_width, count * ChartHeight);
+    for (int i = 0; i < count; ++i) {
+        const TConvView *view = request.views[static_cast<std::size_t>(i)];
+        TFrameChart *chart = ensureSlot(i);
+        chart->setGeometry(0, i * ChartHeight, m_width, ChartHeight);
+        chart->SetTitle(view->Title() + QStringLiteral(" / ") + view->Product());
+        chart->SetNominal(view->Nominal());
+        chart->SetMinuteMode(request.minutes);
+        chart->SetShowValues(request.showValues);
+    }
 }
 
 void TChartSet::Place(const TRequest &request, const QSqlDatabase &db)

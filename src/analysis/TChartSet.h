@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TConvProdData.h"
 
 #include <QObject>
 
@@ -46,9 +47,15 @@ public:
     static int HourPitch(bool minutes, int hours);
     static int WholeHours(TDateTime start, TDateTime end);
 
-    // Checks and cuts the request with the operator's messages, then reads and places the charts through
-    // the database module, interactively. False when the request was refused before any reading.
+    // Checks and cuts the request with the operator's messages, then reads the bars on the database
+    // module's reader, off the GUI thread, and places the charts when they arrive (a failure is shown on
+    // the chart that failed and in a message box). False when the request was refused before any reading.
     bool Build(TRequest request);
+    // A read of the database module's reader is on its way.
+    static bool Reading();
+    // Places the charts of a request with bars read for it; error: the read of the chart after the
+    // last bars failed.
+    void Show(const TRequest &request, std::vector<std::vector<TConvProdData>> bars, const QString &error);
     // Places and loads the charts on an open connection (the database module's action); a failed read
     // throws after the charts before it were placed.
     void Place(const TRequest &request, const QSqlDatabase &db);
@@ -59,6 +66,7 @@ protected:
 
 private:
     TFrameChart *ensureSlot(int index);
+    void placeFrames(const TRequest &request);
     void fitSingle();
 
     QScrollArea *m_box = nullptr;
@@ -66,4 +74,5 @@ private:
     std::array<TFrameChart *, MaxCharts> m_slots{};
     int m_placed = 0;
     int m_width = 0;
+    quint64 m_serial = 0; // the newest request
 };

@@ -6,6 +6,7 @@
 #include "TConvView.h"
 #include "TDMDB.h"
 #include "TDbError.h"
+#include "TDbReader.h"
 #include "TFormSelectDate.h"
 #include "TFormSrConfig.h"
 #include "TFormTablePreview.h"
@@ -31,6 +32,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QLocale>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -40,12 +42,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+#include <utility>
 #include <vector>
-
-namespace {
-// How long a refresh asked for by the saver waits for a connection attempt in progress.
-constexpr int kRefreshRetryMs = 1000;
-} // namespace
 
 TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
 {
@@ -85,11 +84,6 @@ TDataModuleArm::TDataModuleArm(QObject *parent) : QObject(parent)
              QStyle::SP_FileDialogDetailedView, &TDataModuleArm::ActionSheduleSelectExecute);
     ActionRefresh = make(QStringLiteral("ActionRefresh"), QStringLiteral("Обновить данные"), QString(),
                          QKeySequence(), QStyle::SP_BrowserReload, &TDataModuleArm::ActionRefreshExecute);
-
-    m_refreshRetry = new QTimer(this);
-    m_refreshRetry->setSingleShot(true);
-    m_refreshRetry->setInterval(kRefreshRetryMs);
-    connect(m_refreshRetry, &QTimer::timeout, this, &TDataModuleArm::RefreshRequested);
 
     m_gridActions.SheduleSelect = ActionSheduleSelect;
     m_gridActions.ShedulePrev = ActionShedulePrev;
@@ -179,47 +173,80 @@ void TDataModuleArm::ActionSheduleSelectExecute()
 
 void TDataModuleArm::ActionRefreshExecute()
 {
+    Refresh(true);
+}
+
+void TDataModuleArm::Refresh(bool interactive)
+{
     if (!m_plant)
         return;
-    // A refresh asked for while one waits in a message box of the database module runs after it,
-    // instead of stacking a second box on the first.
-    if (m_refreshing) {
+    // The hour lists follow the selection at once, even while the read below waits for the server or
+    // when it fails: the table never shows one shift's figures under another shift's hours.
+    if (!preparedForSelection())
+        ClearShift();
+    TDMDB *db = TDMDB::instance();
+    if (!db)
+        return;
+    // One read at a time: a refresh asked for meanwhile runs when the read in progress is through,
+    // for the selection of that moment.
+    if (m_readId != 0) {
         m_refreshPending = true;
+        m_pendingInteractive = m_pendingInteractive || interactive;
         return;
     }
-    QScopedValueRollback<bool> busy(m_refreshing, true);
-    do {
+    const TSheduler *s = m_plant->Sheduler();
+    const TDuty *item = s->CurrentItem();
+    const TDateTime start = s->SelectionStart();
+    const TDateTime end = s->SelectionEnd();
+    const int hours = item ? item->Hours() : 0;
+    auto rows = std::make_shared<std::vector<THourRowOf>>();
+    QPointer<TDataModuleArm> self(this);
+    m_readId = db->Reader()->Read(
+        [rows, start, end, hours](QSqlDatabase &connection) {
+            *rows = ReadShiftRows(connection, start, end, hours);
+        },
+        [self, rows, start, hours, interactive](const QString &error) {
+            if (self)
+                self->readDone(*rows, start, hours, interactive, error);
+        });
+}
+
+void TDataModuleArm::readDone(const std::vector<THourRowOf> &rows, TDateTime start, int hours,
+                              bool interactive, const QString &error)
+{
+    m_readId = 0;
+    const TSheduler *s = m_plant ? m_plant->Sheduler() : nullptr;
+    const TDuty *item = s ? s->CurrentItem() : nullptr;
+    // Rows of a shift no longer on display are of no use.
+    const bool current = s && s->SelectionStart() == start && (item ? item->Hours() : 0) == hours;
+    if (error.isEmpty()) {
+        if (current)
+            ApplyShiftRows(rows);
+    } else if (m_plant && !preparedForSelection()) {
+        ClearShift();
+    }
+    if (m_refreshPending) {
         m_refreshPending = false;
-        // The hour lists follow the selection at once, even when the read below cannot run now (a
-        // connection attempt in progress) or fails: the table never shows one shift's figures under
-        // another shift's hours.
-        if (!preparedForSelection())
-            ClearShift();
-        TDMDB *db = TDMDB::instance();
-        if (!db)
-            break;
-        QPointer<TDataModuleArm> self(this);
-        db->Execute(
-            true,
-            [self](TDMDB &) {
-                if (self)
-                    self->ClearShift();
-            },
-            [self](TDMDB &d) {
-                if (self)
-                    self->LoadShift(d);
-            });
-    } while (m_refreshPending);
+        const bool again = std::exchange(m_pendingInteractive, false);
+        Refresh(again);
+        return;
+    }
+    // The operator who asked learns why the table stays as it was; background refreshes only log.
+    if (!error.isEmpty() && interactive && !m_failureShown) {
+        const QScopedValueRollback<bool> shown(m_failureShown, true);
+        TMsgBox::show(nullptr, error, QStringLiteral("Ошибка обращения к базе данных"), QMessageBox::Ok,
+                      QMessageBox::Critical);
+    }
 }
 
 void TDataModuleArm::RefreshRequested()
 {
-    TDMDB *db = TDMDB::instance();
-    if (m_refreshing || (db && db->IsConnecting())) {
-        m_refreshRetry->start();
-        return;
-    }
-    ActionRefresh->trigger();
+    Refresh(false);
+}
+
+bool TDataModuleArm::Busy() const
+{
+    return m_readId != 0;
 }
 
 bool TDataModuleArm::preparedForSelection() const
@@ -264,45 +291,52 @@ void TDataModuleArm::LoadShift(const QSqlDatabase &connection)
         return;
     const TSheduler *sheduler = m_plant->Sheduler();
     const TDuty *item = sheduler->CurrentItem();
-    const TDateTime start = sheduler->SelectionStart();
-    const TDateTime end = sheduler->SelectionEnd();
-    // Rows are read completely before any list changes: a read that fails half-way leaves the
-    // figures shown so far instead of half a shift.
-    struct Row
-    {
-        int convId;
-        THourStat rec;
-    };
-    std::vector<Row> rows;
+    std::vector<THourRowOf> rows;
     try {
-        QSqlQuery query(connection);
-        query.setForwardOnly(true);
-        TDbError::check(query.prepare(QString::fromLatin1(TStatSchema::HourBetween)), query);
-        const QString driver = connection.driverName();
-        query.bindValue(QStringLiteral(":DT1"),
-                        TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(start)));
-        query.bindValue(QStringLiteral(":DT2"),
-                        TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(end)));
-        TDbError::check(query.exec(), query);
-        const THourRowReader reader(query);
-        rows.reserve(static_cast<std::size_t>(qMax(0, item ? item->Hours() : 0)) * 8);
-        Row row{};
-        while (query.next())
-            if (reader.Read(query, &row.convId, &row.rec))
-                rows.push_back(row);
-        if (query.lastError().isValid())
-            TDbError::check(false, query);
+        rows = ReadShiftRows(connection, sheduler->SelectionStart(), sheduler->SelectionEnd(),
+                             item ? item->Hours() : 0);
     } catch (...) {
         if (!preparedForSelection())
             ClearShift();
         throw;
     }
+    ApplyShiftRows(rows);
+}
 
+std::vector<TDataModuleArm::THourRowOf>
+TDataModuleArm::ReadShiftRows(const QSqlDatabase &connection, TDateTime start, TDateTime end, int hours)
+{
+    // Rows are read completely before any list changes: a read that fails half-way leaves the
+    // figures shown so far instead of half a shift.
+    std::vector<THourRowOf> rows;
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    TDbError::check(query.prepare(QString::fromLatin1(TStatSchema::HourBetween)), query);
+    const QString driver = connection.driverName();
+    query.bindValue(QStringLiteral(":DT1"),
+                    TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(start)));
+    query.bindValue(QStringLiteral(":DT2"), TSqlDialect::DateTimeParam(driver, SrDateTime::toQDateTime(end)));
+    TDbError::check(query.exec(), query);
+    const THourRowReader reader(query);
+    rows.reserve(static_cast<std::size_t>(qMax(0, hours)) * 8);
+    THourRowOf row{};
+    while (query.next())
+        if (reader.Read(query, &row.convId, &row.rec))
+            rows.push_back(row);
+    if (query.lastError().isValid())
+        TDbError::check(false, query);
+    return rows;
+}
+
+void TDataModuleArm::ApplyShiftRows(const std::vector<THourRowOf> &rows)
+{
+    if (!m_plant)
+        return;
     prepareHours();
     TPlantViewCollection *views = m_plant->Conveyers();
     // The first conveyor view of each ConvId, as FindConvView finds it, looked up once per id.
     QHash<int, TConvView *> byConvId;
-    for (const Row &row : rows) {
+    for (const THourRowOf &row : rows) {
         auto found = byConvId.find(row.convId);
         if (found == byConvId.end())
             found = byConvId.insert(row.convId, views->FindConvView(row.convId));

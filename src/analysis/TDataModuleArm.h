@@ -2,12 +2,14 @@
 
 #include "SrDateTime.h"
 #include "TFrameGrid.h"
+#include "THourStat.h"
 #include "TProcessModule.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QSqlDatabase;
@@ -28,6 +30,8 @@ class TMainConfig;
 //
 // Every change of the selection is followed by ActionRefresh, so the views' hour lists always carry
 // the hours of the shift on display: filled from HOURSTAT when the database answers, empty when not.
+// The read runs on the database module's reader (TDbReader), never on the GUI thread, which polls the
+// terminals: a server that is down, silent, locked or slow costs the window no poll.
 class TDataModuleArm : public QObject, public TProcessModule<TDataModuleArm>
 {
     Q_OBJECT
@@ -56,14 +60,30 @@ public:
 
     // Prepares the hour lists for the shift on display without reading the database.
     void ClearShift();
-    // Prepares the hour lists and fills them from HOURSTAT on the connection; an action of
-    // TDMDB::Execute. Throws TDbError when the read fails (the lists then keep the keys of the shift
-    // on display).
+    // Prepares the hour lists and fills them from HOURSTAT on the connection, on the calling thread.
+    // Throws TDbError when the read fails (the lists then keep the keys of the shift on display).
     void LoadShift(TDMDB &db);
     void LoadShift(const QSqlDatabase &connection);
-    // UM_REFRESH from the saver: runs ActionRefresh, or once the database module has finished a
-    // connection attempt in progress (never a message box about it).
+
+    // One stored hour of a conveyor.
+    struct THourRowOf
+    {
+        int convId = 0;
+        THourStat rec;
+    };
+    // The stored hours of [start, end); any thread, on that thread's connection. Throws TDbError.
+    static std::vector<THourRowOf> ReadShiftRows(const QSqlDatabase &connection, TDateTime start,
+                                                 TDateTime end, int hours);
+    // Fills the hour lists of the shift on display with rows read for it.
+    void ApplyShiftRows(const std::vector<THourRowOf> &rows);
+
+    // Reads the shift on display through the database module's reader, off the GUI thread; the lists
+    // are filled when the rows arrive. Interactive: a failure is also shown to the operator.
+    void Refresh(bool interactive);
+    // UM_REFRESH from the saver: a refresh that shows no message box.
     void RefreshRequested();
+    // A read of the shift is on its way.
+    bool Busy() const;
 
     // The table report of a grid frame's columns over the shift on display, shown in its own preview
     // window (print, export, zoom, page setup).
@@ -100,10 +120,14 @@ private:
     std::unique_ptr<TTableReport> m_tableReport;
     std::unique_ptr<TRptOptions> m_reportOptions;
     std::unique_ptr<TFormTablePreview> m_formTablePreview;
-    QTimer *m_refreshRetry = nullptr;
+    void readDone(const std::vector<THourRowOf> &rows, TDateTime start, int hours, bool interactive,
+                  const QString &error);
+
     TFrameGridActions m_gridActions; // installed into the hour tables while the module lives
-    bool m_refreshing = false;
+    quint64 m_readId = 0;            // the reader's read of the shift, 0 for none
     bool m_refreshPending = false;
+    bool m_pendingInteractive = false;
+    bool m_failureShown = false;
     // The shift the hour lists were last prepared for.
     TDateTime m_preparedStart = -1;
     int m_preparedHours = -1;

@@ -3,6 +3,7 @@
 #include "AddLog.h"
 #include "TConvPlant.h"
 #include "TDMDB.h"
+#include "TDbReader.h"
 #include "TFormReportDesigner.h"
 #include "TMainConfig.h"
 #include "TMsgBox.h"
@@ -11,6 +12,7 @@
 #include "TRptLayout.h"
 #include "TRptPreview.h"
 #include "TRptReport.h"
+#include "TRptSnapshot.h"
 #include "TSrConfigPaths.h"
 
 #include <QCoreApplication>
@@ -18,9 +20,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 const QString kLoadError = QStringLiteral("Ошибка загрузки отчета");
@@ -28,7 +38,7 @@ const QString kTemplateExt = QStringLiteral(".fr3");
 } // namespace
 
 TDataModuleReports::TDataModuleReports(QObject *parent)
-    : QObject(parent), m_context(std::make_unique<TReportContext>()),
+    : QObject(parent), m_context(std::make_shared<TReportContext>()), m_reader(std::make_unique<TDbReader>()),
       m_options(ConfigPath(QStringLiteral("FastReports.ini")))
 {
     setObjectName(QStringLiteral("DataModuleReports"));
@@ -47,6 +57,12 @@ TDataModuleReports::TDataModuleReports(QObject *parent)
 
 TDataModuleReports::~TDataModuleReports()
 {
+    // A layout on the worker reads the plant's views, which go with the window after this module: it
+    // is stopped and awaited (it stops at its next row). Only a worker held inside a driver by a
+    // server that never answers outlasts the wait, and then the process is ending anyway (the shutdown
+    // guard ends it within the flush deadline).
+    if (m_finishBuilding)
+        m_finishBuilding(kFinishWaitMs);
     m_options.Save();
 }
 
@@ -130,42 +146,156 @@ bool TDataModuleReports::loadSelected(TRptReport *report)
 
 void TDataModuleReports::ShowSelectedReport()
 {
-    // The progress dialog lets events through; a second request meanwhile must not start another run.
+    // A second request while one is laid out must not start another run.
     if (m_building)
         return;
-    TRptReport report;
-    if (!loadSelected(&report))
+    auto report = std::make_shared<TRptReport>();
+    if (!loadSelected(report.get()))
         return;
     m_embedPreview = true;
+    QPointer<TDataModuleReports> self(this);
+    buildOffThread(report, PreviewPanel ? PreviewPanel->window() : nullptr, [self](TRptPrepared prepared) {
+        if (self)
+            self->showPrepared(std::move(prepared));
+    });
+}
+
+bool TDataModuleReports::buildOffThread(std::shared_ptr<const TRptReport> report, QWidget *owner,
+                                        std::function<void(TRptPrepared)> onReady)
+{
+    TDMDB *db = TDMDB::instance();
+    if (m_building || !db)
+        return false;
     m_context->Plant = Plant;
-    m_context->Db = TDMDB::instance();
+    m_context->Db = db;
     m_context->OperatorName = OperatorName;
     m_context->IntervalStart = IntervalStart;
     m_context->IntervalEnd = IntervalEnd;
     m_context->IntervalCaption = IntervalCaption;
+    m_reader->SetParams(db->ResolvedParams());
+
+    // The worker must not reach into the window: the check marks are taken now and the warnings are
+    // shown when the layout is through.
+    struct State
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> pages{0};
+        std::atomic<int> rows{0};
+        TRptPrepared prepared;
+        QList<QPair<QString, QString>> warnings;
+        std::mutex lock;
+        std::condition_variable ended;
+        bool running = false;
+        // Set when the module went before the layout started: it must then not start at all.
+        bool forsaken = false;
+    };
+    auto state = std::make_shared<State>();
+    const std::vector<bool> checks = m_context->ViewChecks ? m_context->ViewChecks() : std::vector<bool>();
+    auto savedChecks = m_context->ViewChecks;
+    auto savedWarning = m_context->OnWarning;
+    m_context->ViewChecks = [checks] { return checks; };
+    m_context->OnWarning = [state](const QString &text, const QString &caption) {
+        state->warnings.append(QPair<QString, QString>(text, caption));
+    };
     m_building = true;
-    QProgressDialog progress(QStringLiteral("Формирование отчета..."), QStringLiteral("Прервать"), 0, 0,
-                             PreviewPanel ? PreviewPanel->window() : nullptr);
-    progress.setWindowTitle(report.Title().isEmpty() ? QStringLiteral("Отчет") : report.Title());
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(400);
-    progress.setValue(0);
-    TRptPrepared prepared;
-    try {
-        prepared = Build(report, *m_context, [&progress](int pages, int rows) {
-            progress.setLabelText(
-                QStringLiteral("Формирование отчета: страниц %1, строк %2").arg(pages).arg(rows));
-            progress.setValue(0);
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
+
+    // "Прервать" stops the layout at its next row; the window goes on serving meanwhile.
+    auto *progress = new QProgressDialog(QStringLiteral("Формирование отчета..."), QStringLiteral("Прервать"),
+                                         0, 0, owner);
+    progress->setObjectName(QStringLiteral("ReportProgress"));
+    progress->setWindowTitle(report->Title().isEmpty() ? QStringLiteral("Отчет") : report->Title());
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(400);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, progress, [state, progress] {
+        state->stop = true;
+        progress->hide();
+    });
+    auto *ticker = new QTimer(progress);
+    ticker->setInterval(200);
+    connect(ticker, &QTimer::timeout, progress, [progress, state] {
+        if (!state->stop)
+            progress->setLabelText(QStringLiteral("Формирование отчета: страниц %1, строк %2")
+                                       .arg(state->pages.load())
+                                       .arg(state->rows.load()));
+    });
+    ticker->start();
+    m_progress = progress;
+    m_stopBuilding = [state] { state->stop = true; };
+    m_finishBuilding = [state](int ms) {
+        state->stop = true;
+        std::unique_lock<std::mutex> hold(state->lock);
+        state->forsaken = true;
+        state->ended.wait_for(hold, std::chrono::milliseconds(ms), [&state] { return !state->running; });
+    };
+
+    std::shared_ptr<TReportContext> context = m_context;
+    QPointer<TDataModuleReports> self(this);
+    QPointer<QProgressDialog> dialog(progress);
+    m_reader->Read(
+        [state, report, context](QSqlDatabase &connection) {
+            {
+                const std::lock_guard<std::mutex> hold(state->lock);
+                if (state->forsaken)
+                    return;
+                state->running = true;
+            }
+            const auto finished = qScopeGuard([&state] {
+                const std::lock_guard<std::mutex> hold(state->lock);
+                state->running = false;
+                state->ended.notify_all();
+            });
+            context->UseConnection(connection);
+            const auto release = qScopeGuard([&context] { context->UseConnection(QSqlDatabase()); });
+            state->prepared = Build(*report, *context, [&state](int pages, int rows) {
+                state->pages = pages;
+                state->rows = rows;
+                TDbReader::Beat();
+                return !state->stop.load();
+            });
+        },
+        [self, state, dialog, savedChecks, savedWarning, onReady](const QString &error) {
+            if (dialog)
+                dialog->deleteLater();
+            if (!self)
+                return;
+            self->m_building = false;
+            self->m_stopBuilding = nullptr;
+            self->m_finishBuilding = nullptr;
+            self->m_context->ViewChecks = savedChecks;
+            self->m_context->OnWarning = savedWarning;
+            for (const auto &w : state->warnings)
+                self->m_context->Warn(w.first, w.second);
+            // A stopped report is not shown: the pages so far would pass for the whole report, in the
+            // preview and in every export from it.
+            if (state->stop || state->prepared.cancelled) {
+                AddLog(QStringLiteral("Формирование отчета прервано"));
+                return;
+            }
+            if (!error.isEmpty()) {
+                TMsgBox::show(nullptr, error, QStringLiteral("Ошибка обращения к базе данных"),
+                              QMessageBox::Ok, QMessageBox::Critical);
+                return;
+            }
+            if (onReady)
+                onReady(std::move(state->prepared));
         });
-    } catch (...) {
-        m_building = false;
-        throw; // the database module reports it and offers a retry
-    }
-    m_building = false;
-    progress.close();
-    showPrepared(std::move(prepared));
+    return true;
+}
+
+bool TDataModuleReports::Building() const
+{
+    return m_building;
+}
+
+void TDataModuleReports::StopBuilding()
+{
+    if (m_stopBuilding)
+        m_stopBuilding();
+    if (m_progress)
+        m_progress->hide();
 }
 
 void TDataModuleReports::ensurePreview()
@@ -227,8 +357,7 @@ void TDataModuleReports::ButtonFormEdit1Click()
     m_embedPreview = true;
     if (!saved)
         return;
-    if (auto *db = TDMDB::instance())
-        db->Execute(true, nullptr, [this](TDMDB &) { ShowSelectedReport(); });
+    ShowSelectedReport();
 }
 
 TRptDesignData TDataModuleReports::DesignData()
@@ -251,23 +380,21 @@ TRptDesignData TDataModuleReports::DesignData()
 
 void TDataModuleReports::previewTemplate(const TRptReport &report, QWidget *parent)
 {
-    auto *db = TDMDB::instance();
-    if (!db)
+    // A copy: the layout runs on the worker while the designer's own template stays the designer's.
+    auto copy = std::make_shared<TRptReport>();
+    if (!TRptSnapshot::Restore(copy.get(), TRptSnapshot::Save(const_cast<TRptReport *>(&report))))
         return;
-    db->Execute(true, nullptr, [this, &report, parent](TDMDB &) {
-        m_context->Plant = Plant;
-        m_context->Db = TDMDB::instance();
-        m_context->OperatorName = OperatorName;
-        m_context->IntervalStart = IntervalStart;
-        m_context->IntervalEnd = IntervalEnd;
-        m_context->IntervalCaption = IntervalCaption;
-        TRptPrepared prepared = Build(report, *m_context);
-        QDialog dialog(parent);
+    QPointer<TDataModuleReports> self(this);
+    QPointer<QWidget> owner(parent);
+    buildOffThread(copy, parent, [self, owner](TRptPrepared prepared) {
+        if (!self)
+            return;
+        QDialog dialog(owner);
         dialog.setWindowTitle(QStringLiteral("Просмотр"));
         auto *layout = new QVBoxLayout(&dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *preview = new TRptPreview(&dialog);
-        preview->SetOptions(&m_options);
+        preview->SetOptions(&self->m_options);
         layout->addWidget(preview);
         preview->SetReport(std::move(prepared));
         dialog.resize(1000, 800);

@@ -7,13 +7,16 @@
 #include "TRptPrepared.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
+class TDbReader;
 class QWidget;
 class TConvPlant;
 class TMainConfig;
@@ -53,9 +56,14 @@ public:
     static QStringList FindTemplates(QStringList *files);
     QString TemplateFile(int index) const; // the file of a listed template, empty outside the list
     void PrepareDataSets();
-    // Loads the template at TemplateIndex and shows the report; runs as an action of the database
-    // module (the connection is open).
+    // Loads the template at TemplateIndex, lays the report out on a reader of its own (off the GUI
+    // thread, a connection of its own) and shows it when it is complete. A report stopped with
+    // "Прервать" is not shown: the preview keeps what it showed before.
     void ShowSelectedReport();
+    // A report is being laid out; "Прервать" of its progress window.
+    bool Building() const;
+    void StopBuilding();
+    TDbReader *Reader() const { return m_reader.get(); }
     // "Редактор формы": the designer on the selected template, for operators with the design right.
     void ButtonFormEdit1Click();
     // The variables and data sets with their fields, as the designer's data tree shows them.
@@ -81,8 +89,18 @@ private:
     bool loadSelected(TRptReport *report);
     void showPrepared(TRptPrepared prepared);
     void ensurePreview();
+    // Lays report out over the context on the reader; onReady gets a complete report on the GUI thread.
+    bool buildOffThread(std::shared_ptr<const TRptReport> report, QWidget *owner,
+                        std::function<void(TRptPrepared)> onReady);
 
-    std::unique_ptr<TReportContext> m_context;
+    // Shared with the worker that lays a report out: it stays while the worker may use it.
+    std::shared_ptr<TReportContext> m_context;
+    std::unique_ptr<TDbReader> m_reader;
+    QPointer<QProgressDialog> m_progress;
+    std::function<void()> m_stopBuilding;
+    // Stops the layout on the worker and waits for it at most ms.
+    std::function<void(int ms)> m_finishBuilding;
+    static constexpr int kFinishWaitMs = 5000;
     QStringList m_templateFiles; // real file names, by list index
     TRptPreview *m_preview = nullptr;
     TRptOptions m_options;

@@ -98,6 +98,12 @@ void TFrameChart::SetData(TDateTime start, TDateTime end, std::vector<TConvProdD
     PaintBox->update();
 }
 
+void TFrameChart::SetLoadError(TDateTime start, TDateTime end, const QString &error)
+{
+    m_picture.SetLoadError(start, end, error);
+    PaintBox->update();
+}
+
 TFrameChart::TLayout TFrameChart::PaintBoxLayout() const
 {
     return m_picture.Layout(QFontMetrics(PaintBox->font(), PaintBox), PaintBox->size());

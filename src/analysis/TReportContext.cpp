@@ -3,6 +3,7 @@
 #include "TConvPlant.h"
 #include "TDMDB.h"
 #include "TDbError.h"
+#include "TDbReader.h"
 #include "THourRow.h"
 #include "TPlantView.h"
 #include "TPlantViewCollection.h"
@@ -135,15 +136,36 @@ void TReportContext::Warn(const QString &text, const QString &caption)
 QVariant TReportContext::param(TDateTime moment) const
 {
     const QDateTime wallClock = SrDateTime::toQDateTime(SrDateTime::normalize(moment));
-    return Db ? Db->DateTimeParam(wallClock) : TSqlDialect::DateTimeParam(Connection.driverName(), wallClock);
+    if (m_connection.isValid())
+        return TSqlDialect::DateTimeParam(m_connection.driverName(), wallClock);
+    return Db->DateTimeParam(wallClock);
+}
+
+void TReportContext::UseConnection(const QSqlDatabase &connection)
+{
+    m_queryCross.reset();
+    m_queryHour.reset();
+    m_queryFCounter1.reset();
+    m_queryFCounter2.reset();
+    m_connection = connection;
 }
 
 QSqlQuery &TReportContext::prepared(std::unique_ptr<QSqlQuery> &query, const QString &text)
 {
-    if (!Db && !Connection.isOpen())
+    // A report of many days runs for long: each statement shows that it is alive.
+    TDbReader::Beat();
+    if (m_connection.isValid()) {
+        if (!query) {
+            query = std::make_unique<QSqlQuery>(m_connection);
+            query->setForwardOnly(true);
+            TDbError::check(query->prepare(text), *query);
+        }
+        return *query;
+    }
+    if (!Db)
         throw TDbError(QStringLiteral("Нет подключения к базе данных"));
     // Prepared once per connection: a year of days runs the same statement hundreds of times.
-    if (Db && m_generation != Db->ConnectionGeneration()) {
+    if (m_generation != Db->ConnectionGeneration()) {
         m_queryCross.reset();
         m_queryHour.reset();
         m_queryFCounter1.reset();
@@ -151,7 +173,7 @@ QSqlQuery &TReportContext::prepared(std::unique_ptr<QSqlQuery> &query, const QSt
         m_generation = Db->ConnectionGeneration();
     }
     if (!query) {
-        query = std::make_unique<QSqlQuery>(Db ? Db->Connection() : Connection);
+        query = std::make_unique<QSqlQuery>(Db->Connection());
         query->setForwardOnly(true);
         TDbError::check(query->prepare(text), *query);
     }

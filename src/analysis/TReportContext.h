@@ -41,8 +41,10 @@ public:
 
     TConvPlant *Plant = nullptr; // the report plant, not owned
     TDMDB *Db = nullptr;         // not owned
-    // A connection of the caller's own thread (a worker's), used when Db is not set.
-    QSqlDatabase Connection;
+    // The queries run on this connection instead of the database module's, on the thread that owns
+    // it (a reader's worker); an invalid one gives the module's back. The prepared statements go with
+    // the connection they were made on.
+    void UseConnection(const QSqlDatabase &connection);
     TDateTime IntervalStart = 0, IntervalEnd = 0; // [start, end); "Сутки" cuts them to whole days
     QString IntervalCaption;
     QString OperatorName;
@@ -104,4 +106,5 @@ private:
     TReportCellText m_cellText;
     std::unique_ptr<QSqlQuery> m_queryCross, m_queryHour, m_queryFCounter1, m_queryFCounter2;
     quint64 m_generation = 0; // connection the prepared queries belong to
+    QSqlDatabase m_connection;
 };

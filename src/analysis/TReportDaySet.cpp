@@ -23,6 +23,12 @@ void TReportDaySet::First()
     if (m_days <= 0) {
         m_days = 1;
         m_context.IntervalEnd = m_context.IntervalStart + 1.0;
+    } else if (m_days > MaxDays) {
+        m_context.Warn(
+            QStringLiteral("Запрошено слишком много данных\nЗапрос урезан до %1 дней").arg(MaxDays),
+            QStringLiteral("Предупреждение"));
+        m_days = MaxDays;
+        m_context.IntervalEnd = m_context.IntervalStart + MaxDays;
     }
     loadDay(m_context.IntervalStart);
 }

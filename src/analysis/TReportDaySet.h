@@ -8,10 +8,13 @@ class TReportContext;
 
 // "Сутки" (DayTable): one row per whole day of the interval, then the total row. Fields "DAY" and
 // SUMM_n, WORK_n, STOP_n of view n. Starting it cuts the interval to whole days for the rest of the
-// report.
+// report, and to MaxDays days at most: a row takes one query, and a century of days would hold the
+// report for minutes and fill hundreds of megabytes.
 class TReportDaySet : public TRptDataSet
 {
 public:
+    static constexpr int MaxDays = 366;
+
     explicit TReportDaySet(TReportContext &context);
 
     QString Name() const override { return QStringLiteral("Сутки"); }

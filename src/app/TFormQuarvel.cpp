@@ -14,10 +14,12 @@
 #include "TDataModuleField.h"
 #include "TDataModuleReports.h"
 #include "TDataModuleSaver.h"
+#include "TDbReader.h"
 #include "TFileVerInfo.h"
 #include "TFormAbout.h"
 #include "TFormConvDb.h"
 #include "TFormConvField.h"
+#include "TFormDbConnect.h"
 #include "TFormLogin.h"
 #include "TFormSrConfig.h"
 #include "TFrameChart.h"
@@ -42,6 +44,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -365,9 +368,17 @@ void TFormQuarvel::StartUp()
         saver->SetMinuteAge(m_mainConfig->MinuteAge);
         saver->InstallHooks();
     }
-    // 4. Database parameters; nothing connects here.
-    if (auto *db = TDMDB::instance())
+    // 4. Database parameters; nothing connects here. The window's reads run on the module's reader;
+    // while one is on its way the status bar says so and the window goes on serving.
+    if (auto *db = TDMDB::instance()) {
         db->SetDbParams(*m_mainConfig->DbParams());
+        connect(db->Reader(), &TDbReader::busyChanged, this, [this](bool busy) {
+            if (busy)
+                statusBar()->showMessage(QStringLiteral("Чтение базы данных..."));
+            else
+                statusBar()->clearMessage();
+        });
+    }
     // 5. Processing cycles may now post their refresh ticks here.
     if (field)
         field->SetNotifyWindow(this);
@@ -381,6 +392,12 @@ void TFormQuarvel::StartUp()
         };
     }
     m_plant->OnViewDeleted = [this] { SetupArm(); };
+    // A field.xml that could not be read leaves the plant without terminals: the operator must see
+    // why, not only find it in a hidden log.
+    // A plant without the file at all (a fresh installation) is not broken.
+    if (monitor && !monitor->LoadError().isEmpty() &&
+        QFileInfo::exists(ConfigPath(QStringLiteral("Project\\field.xml"))))
+        ReportLoadError(QString());
     // 7, 8. Both plants from plant.xml.
     m_plant->LoadPlant();
     if (!m_plant->LastError().isEmpty())
@@ -448,7 +465,8 @@ void TFormQuarvel::StartWeb()
 
 void TFormQuarvel::ReportLoadError(const QString &text)
 {
-    AddLog(text);
+    if (!text.isEmpty())
+        AddLog(text);
     if (auto *monitor = TFormConvField::instance()) {
         monitor->ShowLogPage();
         monitor->show();
@@ -511,17 +529,37 @@ void TFormQuarvel::QueryEndSession()
     // not saved. Only what would be lost with the process is done here: acquisition stops so that no
     // record is added behind the flush, the queued records get their one bounded attempt at the
     // database, and the connection goes.
-    if (m_closeMode == cmShutdown)
+    // A second request while the first is under way (a nested loop of a message box or a dialog took
+    // the first) ends the loops again; the shutdown guard ends the process if nothing else does.
+    if (m_closeMode == cmShutdown) {
+        endApplicationLoop();
         return;
+    }
     m_closeMode = cmShutdown;
+    if (OnShutdownStarted)
+        OnShutdownStarted();
     if (auto *fieldModule = TDataModuleField::instance())
         fieldModule->Field()->StopAcquisition();
+    if (auto *db = TDMDB::instance())
+        db->SetTerminating();
+    if (auto *dlg = TFormDbConnect::instance())
+        dlg->hide();
     if (auto *saver = TDataModuleSaver::instance())
         saver->FinalFlush();
     if (auto *db = TDMDB::instance())
         if (db->Connected())
             db->Disconnect();
-    QCoreApplication::quit();
+    hide();
+    endApplicationLoop();
+}
+
+void TFormQuarvel::endApplicationLoop()
+{
+    // exit, not quit: quit asks every window to close first, and a window that refuses (the connection
+    // dialog during an attempt) would cancel the end of the program. Only a running loop is ended:
+    // exit outside every loop would make each later local loop (a dialog's) return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TFormQuarvel::customEvent(QEvent *event)
@@ -567,6 +605,8 @@ bool TFormQuarvel::FormCloseQuery()
             return false;
         }
     }
+    if (OnShutdownStarted)
+        OnShutdownStarted();
     setWindowTitle(QStringLiteral("Завершение работы..."));
     QCoreApplication::processEvents();
     if (auto *fieldModule = TDataModuleField::instance())
@@ -594,7 +634,7 @@ void TFormQuarvel::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    QCoreApplication::quit();
+    endApplicationLoop();
 }
 
 void TFormQuarvel::MenuItemCloseClick()
@@ -697,7 +737,8 @@ void TFormQuarvel::ButtonReportClick()
     }
     reports->IntervalCaption = FrameTimeSelectorReports->IntervalCaption();
     reports->TemplateIndex = ListBoxReports->currentRow();
-    db->Execute(true, nullptr, [reports](TDMDB &) { reports->ShowSelectedReport(); });
+    // Laid out off the GUI thread: the window goes on polling while the report's rows are read.
+    reports->ShowSelectedReport();
 }
 
 void TFormQuarvel::MenuItemLoginClick()

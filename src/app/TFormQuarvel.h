@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -46,6 +47,9 @@ public:
     TWebServer *Web() const { return m_web.get(); }
     TArmTabCollection *Tabs() const { return m_tabs.get(); }
     TCloseMode CloseMode() const { return m_closeMode; }
+    // Called once the window has decided to end the program (end of session, SIGTERM, closed): the
+    // program arms its shutdown guard here.
+    static inline std::function<void()> OnShutdownStarted;
     QString StatusText() const;
     bool Started() const { return m_started; }
     TFormLogin *FormLogin() const { return m_formLogin; }    // none before the first login command
@@ -125,6 +129,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static void endApplicationLoop();
     void FormCreate();
     void buildReportsTab();
     void buildChartsTab();

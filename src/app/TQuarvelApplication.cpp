@@ -1,11 +1,13 @@
 #include "TQuarvelApplication.h"
 
 #include "InstanceChecker.h"
+#include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
 #include "TFormQuarvel.h"
 #include "TMsgBox.h"
 #include "TQuarvelModules.h"
 #include "TReportCommand.h"
+#include "TShutdownGuard.h"
 #include "TWinMessage.h"
 
 #include <QSocketNotifier>
@@ -37,9 +39,12 @@ void installTerminateHandler(QObject *context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char c;
         [[maybe_unused]] auto n = ::read(g_signalPipe[1], &c, 1);
+        // Armed here too: the window may not get to the message soon.
+        if (TFormQuarvel::OnShutdownStarted)
+            TFormQuarvel::OnShutdownStarted();
         PostWinMessage(TFormQuarvel::instance(), WM_QUERYENDSESSION);
         if (!TFormQuarvel::instance())
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerminateSignal;
@@ -109,6 +114,8 @@ int RunQuarvel(int argc, char **argv)
     }
     SetApplicationTitle();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Whatever holds the end (a server that never answers), it comes within the flush deadline.
+    TFormQuarvel::OnShutdownStarted = [] { TShutdownGuard::Arm(TDataModuleSaver::FinalFlushMs + 1500); };
     installTerminateHandler(&app);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [] { PostWinMessage(TFormQuarvel::instance(), WM_QUERYENDSESSION); });

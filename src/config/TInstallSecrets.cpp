@@ -14,6 +14,7 @@ struct Secrets
 {
     QHash<QString, QString> values;
     QString notice;
+    bool withdrawn = false; // an override that was named but not taken
 };
 
 std::optional<Secrets> &cache()
@@ -41,16 +42,30 @@ Secrets readSecrets()
 {
     Secrets out;
     QString path = qEnvironmentVariable("QUARVEL_SECRETS_FILE");
-    if (path.isEmpty())
+    // An installation that names its own file has replaced the built-in administrator: when that file
+    // cannot be taken, falling back to the administrator everybody knows would hand out full rights.
+    const bool named = !path.isEmpty();
+    if (!named)
         path = QStringLiteral("/etc/quarvel/secrets.ini");
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    out.notice = refusal(f, path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (named) {
+            out.withdrawn = true;
+            out.notice = QStringLiteral("Файл ключей установки %1 (QUARVEL_SECRETS_FILE) не прочитан: %2")
+                             .arg(path, f.errorString());
+        }
+    } else {
+        out.notice = refusal(f, path);
+        out.withdrawn = named && !out.notice.isEmpty();
+    }
+    if (out.withdrawn)
+        out.notice += QStringLiteral("; встроенный администратор не получает прав");
     if (!out.notice.isEmpty()) {
         qWarning("%s", qPrintable(out.notice));
         return out;
     }
+    if (!f.isOpen())
+        return out;
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
@@ -83,6 +98,11 @@ QString TInstallSecrets::value(const QString &name, const QString &fallback)
 QString TInstallSecrets::Notice()
 {
     return secrets().notice;
+}
+
+bool TInstallSecrets::BuiltInRightsWithdrawn()
+{
+    return secrets().withdrawn;
 }
 
 void TInstallSecrets::reload()

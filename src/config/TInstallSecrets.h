@@ -8,7 +8,9 @@
 // may override each of them without touching project files: in a file named by the environment
 // variable QUARVEL_SECRETS_FILE, or else /etc/quarvel/secrets.ini, holding lines Name=Value. The file
 // counts only when root owns it and neither group nor others may write it; otherwise the built-in
-// values stay. Values are never logged.
+// values stay - except the built-in administrator's rights when the file was named by the variable:
+// that installation meant to replace the administrator, so a missing or refused file leaves it with
+// no rights at all. Values are never logged.
 class TInstallSecrets
 {
 public:
@@ -17,6 +19,9 @@ public:
     static QString value(const QString &name, const QString &fallback);
     // Why the file was ignored, for the system log; empty when it was read or does not exist.
     static QString Notice();
+    // QUARVEL_SECRETS_FILE named a file that was missing or refused: the built-in administrator has no
+    // rights.
+    static bool BuiltInRightsWithdrawn();
     // For tests: forget what was read so that the next call reads the file again.
     static void reload();
 };

@@ -67,7 +67,7 @@ void TSrXmlConfig::Load(TSrObject *object)
         }
         const std::unique_ptr<TXmlElement> root = TSrXmlDocument::parse(bytes, &error);
         if (!root) {
-            SetLastError(error);
+            SetLastError(QStringLiteral("Ошибка в файле ") + FilePath() + QStringLiteral(": ") + error);
             return;
         }
         if (root->name() != RootNode() || root->attribute(QStringLiteral("app")) != AppName()) {
@@ -77,7 +77,8 @@ void TSrXmlConfig::Load(TSrObject *object)
         SetVersion(root->attribute(QStringLiteral("ver")));
         LoadClass(target(object), root.get());
     } catch (const std::exception &e) {
-        SetLastError(exceptionText(e));
+        SetLastError(QStringLiteral("Ошибка чтения файла ") + FilePath() + QStringLiteral(": ") +
+                     exceptionText(e));
     } catch (...) {
         SetLastError(QStringLiteral("Ошибка чтения файла ") + FilePath());
     }

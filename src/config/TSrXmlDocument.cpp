@@ -211,8 +211,21 @@ std::unique_ptr<TXmlElement> TSrXmlDocument::parse(const QByteArray &bytes, QStr
             break;
         }
     }
-    if (failure.isEmpty() && reader.hasError())
-        failure = reader.errorString();
+    if (failure.isEmpty() && reader.hasError()) {
+        // The reader's own texts are English and name the markup's grammar: the operator gets what
+        // went wrong and where.
+        switch (reader.error()) {
+        case QXmlStreamReader::PrematureEndOfDocumentError:
+            failure = QStringLiteral("Файл обрывается до конца разметки");
+            break;
+        case QXmlStreamReader::UnexpectedElementError:
+            failure = QStringLiteral("Неожиданный элемент разметки");
+            break;
+        default:
+            failure = QStringLiteral("Нарушена разметка");
+            break;
+        }
+    }
     if (failure.isEmpty() && !root)
         failure = QStringLiteral("Нет корневого элемента");
     if (!failure.isEmpty()) {

@@ -19,6 +19,8 @@ TOperator *TStaff::AddAdministrator()
     quint32 rights = TInstallSecrets::value(QStringLiteral("AdminRights"), QString()).trimmed().toUInt(&ok);
     if (!ok)
         rights = 15;
+    if (TInstallSecrets::BuiltInRightsWithdrawn())
+        rights = 0;
     TOperator *admin = add();
     admin->SetName(QStringLiteral("Администратор"));
     // The login dialog drops blanks around what is typed, so blanks around an override (as in

@@ -3,6 +3,7 @@
 #include "AddLog.h"
 #include "TConnectString.h"
 #include "TDbError.h"
+#include "TDbReader.h"
 #include "TFormDbConnect.h"
 #include "TMsgBox.h"
 #include "TSqlDialect.h"
@@ -59,7 +60,8 @@ void configure(QSqlDatabase &db, const TDMDB::ConnParams &p)
 }
 } // namespace
 
-TDMDB::TDMDB(QObject *parent) : QObject(parent), m_connectionName(nextConnectionName("db"))
+TDMDB::TDMDB(QObject *parent)
+    : QObject(parent), m_connectionName(nextConnectionName("db")), m_reader(std::make_unique<TDbReader>())
 {
     setObjectName(QStringLiteral("DMDB"));
     TimerIdle = new QTimer(this);
@@ -83,8 +85,12 @@ TDMDB::~TDMDB()
             m_stopProbe = true;
             m_stopWait.wakeAll();
         }
-        m_worker->wait();
-        m_worker.reset();
+        // A probe held by a server that accepts and never answers cannot be called back: the process
+        // ends without it rather than wait for the server.
+        if (m_worker->wait(QDeadlineTimer(200)))
+            m_worker.reset();
+        else
+            (void)m_worker.release();
     }
     Disconnect();
     if (QSqlDatabase::contains(m_connectionName))
@@ -168,6 +174,7 @@ void TDMDB::ApplyParams(const TDbParams &params)
             c.database + QStringLiteral(", сервер ") + TConnectString::MaskPasswords(c.host) +
             QStringLiteral(" не используется"));
     m_conn = c;
+    m_reader->SetParams(c);
     m_tryCount = params.TryCount;
     m_tryPause = params.TryPause;
     m_threadedConnect = params.ThreadedConnect;
@@ -283,7 +290,7 @@ void TDMDB::ConnectWork()
 void TDMDB::StartWorker()
 {
     m_connectError.clear();
-    m_workerError.clear();
+    m_workerError = std::make_shared<QString>();
     m_workerPaused = false;
     {
         QMutexLocker lock(&m_stopLock);
@@ -291,7 +298,9 @@ void TDMDB::StartWorker()
     }
     const ConnParams params = m_conn;
     const int pause = m_attemptCount > 0 ? m_tryPause : 0;
-    m_worker = std::make_unique<TThreadder>([this, params, pause] {
+    // The result goes where a probe left behind at destruction can still write it.
+    std::shared_ptr<QString> result = m_workerError;
+    m_worker = std::make_unique<TThreadder>([this, params, pause, result] {
         if (pause > 0) {
             QMutexLocker lock(&m_stopLock);
             QDeadlineTimer deadline(pause);
@@ -302,7 +311,7 @@ void TDMDB::StartWorker()
                 return;
             }
         }
-        m_workerError = ProbeConnect(params, &m_stopProbe);
+        *result = ProbeConnect(params, &m_stopProbe);
     });
     connect(m_worker.get(), &QThread::finished, this, &TDMDB::ConnectDone, Qt::QueuedConnection);
     m_worker->start();
@@ -389,10 +398,10 @@ void TDMDB::ConnectDone()
         m_worker.reset();
         if (ApplicationTerminating() || m_workerPaused)
             return;
-        if (m_workerError.isEmpty())
+        if (!m_workerError || m_workerError->isEmpty())
             opened = OpenConnection();
         else
-            m_connectError = m_workerError;
+            m_connectError = *m_workerError;
     } else {
         opened = IsConnected();
     }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QTimer;
+class TDbReader;
 class TThreadder;
 
 // The database module: owns the one connection of the process to the statistics database. Nobody else
@@ -102,6 +103,9 @@ public:
     // A wall-clock date-time in the form this connection's driver stores faithfully.
     QVariant DateTimeParam(const QDateTime &wallClock) const;
 
+    // The reads the window asks for, off the GUI thread with their own connection and a deadline.
+    TDbReader *Reader() const { return m_reader.get(); }
+
     // "Подключение к базе данных <server>.<database>", passwords masked.
     QString ConnectionText() const;
 
@@ -149,10 +153,11 @@ private:
 
     // Worker of the threaded attempt; its result is read after it ended.
     std::unique_ptr<TThreadder> m_worker;
-    QString m_workerError;
+    std::shared_ptr<QString> m_workerError;
     bool m_workerPaused = false;
     QMutex m_stopLock;
     QWaitCondition m_stopWait;
     bool m_stopWorker = false;
     std::atomic<bool> m_stopProbe{false}; // ends a Firebird reachability check at destruction
+    std::unique_ptr<TDbReader> m_reader;
 };

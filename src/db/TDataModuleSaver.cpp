@@ -4,6 +4,7 @@
 #include "TClock.h"
 #include "TDMDB.h"
 #include "TDbError.h"
+#include "TDbSession.h"
 #include "THourRow.h"
 #include "TSaverWorker.h"
 #include "TStatRejects.h"
@@ -107,6 +108,11 @@ TDataModuleSaver::TDataModuleSaver(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModuleSaver"));
     qRegisterMetaType<TSaverOutcome>();
+    StartWorker();
+}
+
+void TDataModuleSaver::StartWorker()
+{
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("SaverThread"));
     m_worker = std::make_unique<TSaverWorker>();
@@ -114,6 +120,30 @@ TDataModuleSaver::TDataModuleSaver(QObject *parent) : QObject(parent)
     connect(m_worker.get(), &TSaverWorker::Log, this, [](const QString &text) { AddLog(text); });
     connect(m_worker.get(), &TSaverWorker::Finished, this, &TDataModuleSaver::JobFinished);
     m_thread->start();
+}
+
+int TDataModuleSaver::BatchDeadlineMs(const TDMDB &db) const
+{
+    const TDbSession::Limits &l = db.ResolvedParams().limits;
+    const int connect = (l.connectSeconds > 0 ? l.connectSeconds : 15) * 1000;
+    const int statement = std::max(l.statementSeconds > 0 ? l.statementSeconds : 30, l.lockSeconds) * 1000;
+    const int attempts = std::max(1, db.TryCount());
+    return attempts * (connect + std::max(0, db.TryPause())) + 2 * statement + m_tickBudgetMs + 5000;
+}
+
+void TDataModuleSaver::AbandonBatch()
+{
+    // The server answers nothing and the driver has no limit that ends the wait (a server that
+    // accepts and never answers, a stopped backend): the worker is left inside the driver, the
+    // records stay queued, and a fresh worker with a fresh connection tries again.
+    AddLog(QStringLiteral("Сервер базы данных не ответил за %1 с, запись будет повторена")
+               .arg((m_batchDeadlineMs + 999) / 1000));
+    if (m_worker)
+        disconnect(m_worker.get(), nullptr, this, nullptr);
+    StopWorker(QDeadlineTimer(0), false);
+    m_inFlight = false;
+    m_retryCountdown = RetryTicks;
+    StartWorker();
 }
 
 TDataModuleSaver::~TDataModuleSaver()
@@ -125,7 +155,7 @@ TDataModuleSaver::~TDataModuleSaver()
                          : QDeadlineTimer(FinalFlushMs));
 }
 
-void TDataModuleSaver::StopWorker(const QDeadlineTimer &deadline)
+void TDataModuleSaver::StopWorker(const QDeadlineTimer &deadline, bool exiting)
 {
     if (!m_thread)
         return;
@@ -163,7 +193,8 @@ void TDataModuleSaver::StopWorker(const QDeadlineTimer &deadline)
             // limit the driver offers. The process is ending: it is left to end with it rather than
             // hold the exit.
             state->abandoned = true;
-            AddLog(QStringLiteral("Запись в базу данных не завершилась до выхода из программы"));
+            if (exiting)
+                AddLog(QStringLiteral("Запись в базу данных не завершилась до выхода из программы"));
             (void)m_worker.release();
             (void)m_thread.release();
             return;
@@ -229,7 +260,10 @@ void TDataModuleSaver::SaverTick()
         return;
     m_busy = true;
     try {
-        if (m_inFlight || m_abandoned) {
+        if (m_inFlight && !m_abandoned && m_batchDeadlineMs > 0 &&
+            m_inFlightFor.elapsed() > m_batchDeadlineMs) {
+            AbandonBatch();
+        } else if (m_inFlight || m_abandoned) {
             // The batch before is still with the worker.
         } else if (m_retryCountdown > 0) {
             --m_retryCountdown;
@@ -278,6 +312,8 @@ void TDataModuleSaver::StartJob(bool hours, bool minutes, bool final, const QDea
     job.deadline = deadline;
     job.transactions = m_transactions;
     m_inFlight = true;
+    m_inFlightFor.start();
+    m_batchDeadlineMs = final ? 0 : BatchDeadlineMs(*db);
     TSaverWorker *worker = m_worker.get();
     QMetaObject::invokeMethod(
         worker, [worker, job = std::move(job)] { worker->Run(job); }, Qt::QueuedConnection);

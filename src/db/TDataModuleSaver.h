@@ -12,6 +12,7 @@
 #include <memory>
 
 class QThread;
+class TDMDB;
 class TSaverWorker;
 struct TSaverOutcome;
 
@@ -22,8 +23,10 @@ struct TSaverOutcome;
 // database module's parameters, one transaction per batch, and reports back which records left the
 // queue; records leave their queue only then, so a failed batch keeps every record queued. While a
 // batch is on its way the ticks do nothing; after a failed connection the saver waits ten ticks
-// before it tries again. The GUI thread never waits for the database, except in FinalFlush, which
-// waits at most its deadline.
+// before it tries again. A batch that is with the worker for longer than the server's limits allow
+// (BatchDeadlineMs: a server that accepts and never answers, a stopped backend) is given up: its
+// records stay queued and a fresh worker with a fresh connection takes the next try. The GUI thread never
+// waits for the database, except in FinalFlush, which waits at most its deadline.
 //
 // A batch stops taking further records once TickBudgetMs have passed and commits what it wrote; the
 // rest follows with the next batches (hours still before minutes). UM_REFRESH goes to the main window
@@ -84,7 +87,11 @@ private:
     bool WaitIdle(const QDeadlineTimer &deadline);
     void PostRefresh();
     void SpillToRejects();
-    void StopWorker(const QDeadlineTimer &deadline);
+    void StopWorker(const QDeadlineTimer &deadline, bool exiting = true);
+    void StartWorker();
+    // How long a batch may be with the worker before the server counts as silent.
+    int BatchDeadlineMs(const TDMDB &db) const;
+    void AbandonBatch();
 
     int m_minuteAge = 7;
     int m_ticks = 0;
@@ -93,6 +100,8 @@ private:
     bool m_abandoned = false; // the shutdown stopped waiting for the batch in flight
     bool m_flushed = false;
     QDeadlineTimer m_flushDeadline;
+    QElapsedTimer m_inFlightFor;
+    int m_batchDeadlineMs = 0;
     int m_retryCountdown = 0;
     int m_tickBudgetMs = TickBudgetMs;
     bool m_transactions = true;

@@ -15,9 +15,9 @@ TDataModuleField::TDataModuleField()
         if (m_cycleSink)
             m_cycleSink();
     });
-    const QString error = m_field->LoadField();
-    if (!error.isEmpty())
-        AddLog(error);
+    m_loadError = m_field->LoadField();
+    if (!m_loadError.isEmpty())
+        AddLog(m_loadError);
     m_field->Rebuild();
 }
 

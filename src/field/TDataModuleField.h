@@ -30,6 +30,8 @@ public:
     // The system log: "dd.mm.yy hh:nn:ss | " and the text; the oldest line goes beyond MaxLogLines.
     void AddLog(const QString &text);
     QStringList LogLines() const { return m_log; }
+    // Why field.xml could not be read at creation, empty when it was.
+    QString LoadError() const { return m_loadError; }
 
     // Each line as it is added (with its time stamp); none: nobody shows the log.
     using LogSink = std::function<void(const QString &line)>;
@@ -41,6 +43,7 @@ public:
 private:
     std::unique_ptr<TConvField> m_field;
     QStringList m_log;
+    QString m_loadError;
     LogSink m_logSink;
     CycleSink m_cycleSink;
 };

@@ -244,6 +244,11 @@ void TFormConvField::buildConfigPage()
     PageControl1->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
 }
 
+QString TFormConvField::LoadError() const
+{
+    return m_module.LoadError();
+}
+
 void TFormConvField::FormCreate()
 {
     // 1. The log so far (the field's load errors among it), then each line as it comes.

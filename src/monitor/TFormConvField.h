@@ -47,6 +47,8 @@ public:
     void AddLog(const QString &text);
     QStringList LogLines() const;
     void ShowLogPage();
+    // Why field.xml could not be read at creation, empty when it was.
+    QString LoadError() const;
     // Once per acquisition cycle while both windows are visible: the live values of the page on show.
     void Refresh();
     void RefreshGrid() { Refresh(); }

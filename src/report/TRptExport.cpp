@@ -26,6 +26,9 @@ TFormat FormatOfFile(const QString &path)
 
 QString ToFile(const TRptPrepared &report, const QString &path)
 {
+    // The pages of a stopped layout would pass for the whole report.
+    if (report.cancelled)
+        return QStringLiteral("Формирование отчета прервано: файл не записан");
     switch (FormatOfFile(path)) {
     case fmtPdf:
         return ToPdf(report, path);

@@ -10,6 +10,7 @@
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -132,6 +133,16 @@ TWebHttpServer::TWebHttpServer(std::shared_ptr<TWebShared> shared, bool secure, 
 }
 
 TWebHttpServer::~TWebHttpServer() = default;
+
+void TWebHttpServer::CloseAll()
+{
+    m_streamTimer->stop();
+    for (QTcpServer *listener : servers())
+        listener->close();
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+        socket->abort();
+    m_streams.clear();
+}
 
 void TWebHttpServer::GuardSocket(QTcpSocket *socket)
 {

@@ -33,6 +33,8 @@ public:
     ~TWebHttpServer() override;
 
     void SetWorker(TWebWorker *worker) { m_worker = worker; }
+    // Stops listening and drops every connection; the server's thread, before it ends.
+    void CloseAll();
     TWebSessions &Sessions() { return m_sessions; }
     int StreamCount() const { return static_cast<int>(m_streams.size()); }
 

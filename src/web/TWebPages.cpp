@@ -391,7 +391,7 @@ TWebReply TWebPages::Report(TWebWorker &worker, const QUrlQuery &query, const QS
     if (prepared != TReportExportJob::rOk)
         return TWebReply::Error(500, messages.trimmed());
     job.Context().OperatorName = operatorName;
-    job.Context().Connection = worker.Connection();
+    job.Context().UseConnection(worker.Connection());
     const TRptPrepared report = job.Build();
 
     // Written outside the configuration root, into a folder of its own that goes with the answer.

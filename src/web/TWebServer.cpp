@@ -171,16 +171,29 @@ bool TWebServer::start(const TWebParams &params, const TDMDB::ConnParams &db, QS
 
 TWebServer::~TWebServer()
 {
-    // The server hands no more work to the worker; the worker ends (its answers still reach the
-    // server), then the server. Each object is deleted on its own thread as that thread ends.
+    // The server hands no more work to the worker and lets go of its port and clients at once, so
+    // that a new server can take the port; the worker ends (its answers still reach the server), then
+    // the server. Each object is deleted on its own thread as that thread ends.
     if (m_server && m_serverThread && m_serverThread->isRunning()) {
         TWebHttpServer *server = m_server;
         QMetaObject::invokeMethod(
-            server, [server] { server->SetWorker(nullptr); }, Qt::BlockingQueuedConnection);
+            server,
+            [server] {
+                server->SetWorker(nullptr);
+                server->CloseAll();
+            },
+            Qt::BlockingQueuedConnection);
     }
     if (m_workerThread) {
         m_workerThread->quit();
-        m_workerThread->wait();
+        // A report or a statement still running is not waited for: its thread, the worker and the
+        // closed server are left to end by themselves (a statement ends at its time-out).
+        if (!m_workerThread->wait(WorkerStopMs)) {
+            qWarning("web page: a report is still being built; its thread is left to end by itself");
+            (void)m_workerThread.release();
+            (void)m_serverThread.release();
+            return;
+        }
     }
     if (m_serverThread) {
         m_serverThread->quit();

@@ -24,6 +24,9 @@ class TWebServer : public QObject
 {
     Q_OBJECT
 public:
+    // How long the end of the server waits for a report in progress.
+    static constexpr unsigned long WorkerStopMs = 2000;
+
     // Starts the server for the settings when they enable it: none when they do not, or when it cannot
     // listen (the reason in error, which the caller logs). plant (not owned) must outlive the server;
     // db is the statistics database as the database module resolved it.

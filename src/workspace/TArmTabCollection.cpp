@@ -5,8 +5,11 @@
 #include "TConvPlant.h"
 #include "TProjectConfigLoader.h"
 
+#include <QHash>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 const QString kArmFile = QStringLiteral("arm.xml");
@@ -76,16 +79,26 @@ void TArmTabCollection::BuildTabs(QTabWidget *pages, const QList<QIcon> &images)
 {
     if (!pages)
         return;
+    // A visible tab bar lays out all its tabs again on every added tab, every text and every picture:
+    // thousands of tabs would take quadratic time. Hidden, it only notes that its layout is due and
+    // lays the tabs out once when it is shown again.
+    QTabBar *bar = pages->tabBar();
+    const bool barVisible = !bar->isHidden();
+    bar->setVisible(false);
+    // Where each page sits, kept up to date here instead of searching the tab widget per tab.
+    QHash<QWidget *, int> position;
+    for (int i = 0; i < pages->count(); ++i)
+        position.insert(pages->widget(i), i);
     for (int t = 0; t < Count(); ++t) {
         TArmTabItem *tab = item(t);
         QWidget *page = tab->Page();
         if (!page) {
             page = new QWidget(pages);
             page->setObjectName(QStringLiteral("TabSheet%1").arg(t + 1));
-            pages->addTab(page, tab->Title());
+            position.insert(page, pages->addTab(page, tab->Title()));
             tab->SetPage(page);
         }
-        const int at = pages->indexOf(page);
+        const int at = position.value(page, -1);
         pages->setTabText(at, tab->Title());
         pages->setTabIcon(at, images.value(tab->ImageIndex()));
         page->setProperty("ImageIndex", tab->ImageIndex());
@@ -94,18 +107,29 @@ void TArmTabCollection::BuildTabs(QTabWidget *pages, const QList<QIcon> &images)
             if (TArmFrame *frame = frames->FrameAt(f))
                 frame->Build(page);
     }
-    // A second pass settles the pages that a move of the first one displaced.
+    // A second pass settles the pages that a move of the first one displaced. Tabs already at their
+    // place (the usual case) cost nothing.
     for (int pass = 0; pass < 2; ++pass) {
+        bool moved = false;
         for (int t = 0; t < Count(); ++t) {
             TArmTabItem *tab = item(t);
             const int wanted = tab->TabIndex();
             if (wanted < 0 || wanted >= Count() || !tab->Page())
                 continue;
-            const int at = pages->indexOf(tab->Page());
-            if (at >= 0 && at != wanted && wanted < pages->count())
-                pages->tabBar()->moveTab(at, wanted);
+            const int at = position.value(tab->Page(), -1);
+            if (at >= 0 && at != wanted && wanted < pages->count()) {
+                bar->moveTab(at, wanted);
+                // A move shifts the pages between its ends by one.
+                const int lo = std::min(at, wanted), hi = std::max(at, wanted);
+                for (int i = lo; i <= hi; ++i)
+                    position.insert(pages->widget(i), i);
+                moved = true;
+            }
         }
+        if (!moved)
+            break;
     }
+    bar->setVisible(barVisible);
     if (pages->count() > 0)
         pages->setCurrentIndex(0);
 }

@@ -310,7 +310,7 @@ TEST_P(ArmLoadShift, StoredHoursOfTheShiftFillTheViews)
     setNow(at(2024, 3, 10, 9, 30));
     plant.Sheduler()->SelectCurrent();
     arm.ActionShedulePrev->trigger();
-    ASSERT_TRUE(TestUtil::waitFor([&] { return db->IsConnected() && !db->IsConnecting(); }, 10000));
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     expectKeys(at(2024, 3, 9, 20), 12);
 
@@ -344,6 +344,7 @@ TEST_P(ArmLoadShift, StoredHoursOfTheShiftFillTheViews)
     const int changes = shiftChanges;
     insertHour(scratch, 3, at(2024, 3, 9, 23), 4.0, 5000, 0, 3600);
     arm.RefreshRequested();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
     EXPECT_EQ(shiftChanges, changes + 1);
     EXPECT_EQ(c3->HourText(c3->Hours[3], 1), QStringLiteral("4,00"));
     EXPECT_EQ(c1->HourText(c1->Total, 1), QStringLiteral("29,75"));
@@ -358,17 +359,17 @@ TEST_P(ArmLoadShift, ReadFailureKeepsTheHoursOfTheShiftOnDisplay)
     setNow(at(2024, 3, 10, 9, 30));
     plant.Sheduler()->SelectCurrent();
     arm.ActionShedulePrev->trigger();
-    ASSERT_TRUE(TestUtil::waitFor([&] { return db->IsConnected() && !db->IsConnecting(); }, 10000));
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
     ASSERT_EQ(plant.ViewByVid(1)->HourText(plant.ViewByVid(1)->Hours[0], 1), QStringLiteral("10,25"));
 
     // The table goes away: the same shift keeps its figures, another shift gets its own empty hours.
     scratch.exec(QStringLiteral("DROP TABLE HOURSTAT"));
     arm.ActionRefresh->trigger();
-    ASSERT_TRUE(TestUtil::waitFor([&] { return !db->IsConnecting(); }, 10000));
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
     EXPECT_FALSE(boxes.isEmpty());
     EXPECT_EQ(plant.ViewByVid(1)->HourText(plant.ViewByVid(1)->Hours[0], 1), QStringLiteral("10,25"));
     arm.ActionShedulePrev->trigger();
-    ASSERT_TRUE(TestUtil::waitFor([&] { return !db->IsConnecting(); }, 10000));
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
     expectKeys(at(2024, 3, 9, 8), 12);
     EXPECT_FALSE(plant.ViewByVid(1)->Total.IsValid());
 }
@@ -388,16 +389,16 @@ TEST_F(ArmModule, NoConnectionGivesTheShiftWithEmptyHours)
     db->ApplyParams(*params);
     setNow(at(2024, 3, 10, 3));
     arm.ActionSheduleCurrent->trigger();
-    ASSERT_TRUE(TestUtil::waitFor([&] { return !db->IsConnecting(); }, 10000));
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
     expectKeys(at(2024, 3, 9, 20), 12);
     EXPECT_GE(shiftChanges, 1);
-    EXPECT_FALSE(boxes.isEmpty()) << "the database module reports the failure";
+    EXPECT_FALSE(boxes.isEmpty()) << "the operator learns of the failure";
 }
 } // namespace
 
-// The saver's refresh while the database module is connecting for someone else: no message box about
-// the attempt in progress, and the refresh runs once the attempt is over.
-TEST_F(ArmModule, RefreshFromTheSaverWaitsOutAConnectionAttempt)
+// The saver's refresh while the database module is connecting for someone else: the read has a worker
+// and a connection of its own, so it neither waits for that attempt nor shows a message box.
+TEST_F(ArmModule, RefreshFromTheSaverDoesNotWaitForTheModulesConnectionAttempt)
 {
     ConfigRoot root;
     auto db = std::make_unique<TDMDB>();
@@ -407,7 +408,7 @@ TEST_F(ArmModule, RefreshFromTheSaverWaitsOutAConnectionAttempt)
     params->HostPort = 1;
     params->Db = QStringLiteral("none");
     params->TryCount = 2;
-    params->TryPause = 600;
+    params->TryPause = 3000;
     params->ThreadedConnect = true;
     db->ApplyParams(*params);
     setNow(at(2024, 3, 10, 3));
@@ -417,14 +418,13 @@ TEST_F(ArmModule, RefreshFromTheSaverWaitsOutAConnectionAttempt)
         false, [&](TDMDB &) { ++failures; }, [](TDMDB &) {});
     ASSERT_TRUE(db->IsConnecting());
     arm.RefreshRequested();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !arm.Busy(); }, 10000));
+    EXPECT_TRUE(db->IsConnecting()) << "the module's attempt is still in its pause";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    EXPECT_EQ(shiftChanges, 0);
-    // After the attempt gave up, the deferred refresh runs (and, the server being away, shows the
-    // shift with empty hours).
-    ASSERT_TRUE(TestUtil::waitFor([&] { return shiftChanges > 0; }, 15000));
-    EXPECT_EQ(failures, 1);
+    EXPECT_GE(shiftChanges, 1);
     expectKeys(at(2024, 3, 9, 20), 12);
     ASSERT_TRUE(TestUtil::waitFor([&] { return !db->IsConnecting(); }, 15000));
+    EXPECT_EQ(failures, 1);
 }
 
 // In the hour table the shift keys act on the shift, and Ctrl+Insert copies the selected rows.

@@ -6,6 +6,7 @@
 #include "TDMDB.h"
 #include "TFrameChart.h"
 #include "TMsgBox.h"
+#include "TestUtil.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -109,6 +110,14 @@ protected:
         m_scratch.reset();
     }
 
+    // Build, and the charts placed once the reader has read their bars.
+    bool build(TChartSet::TRequest r)
+    {
+        const bool accepted = m_set->Build(std::move(r));
+        EXPECT_TRUE(TestUtil::waitFor([] { return !TChartSet::Reading(); }, 20000));
+        return accepted;
+    }
+
     TChartSet::TRequest request(int count, bool minutes, TDateTime start, TDateTime end) const
     {
         TChartSet::TRequest r;
@@ -133,7 +142,7 @@ protected:
 
 TEST_F(ChartSetTest, FiveCheckedConveyorsGiveFourCharts)
 {
-    ASSERT_TRUE(m_set->Build(request(5, false, At(2024, 1, 2), At(2024, 1, 3))));
+    ASSERT_TRUE(build(request(5, false, At(2024, 1, 2), At(2024, 1, 3))));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Можно показать не более 4 диаграмм")});
     EXPECT_EQ(m_set->PlacedCount(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -152,7 +161,7 @@ TEST_F(ChartSetTest, FiveCheckedConveyorsGiveFourCharts)
     EXPECT_GE(m_set->Content()->height(), 1200);
 
     // Fewer conveyors later: the spare charts are hidden, not destroyed.
-    ASSERT_TRUE(m_set->Build(request(2, false, At(2024, 1, 2), At(2024, 1, 3))));
+    ASSERT_TRUE(build(request(2, false, At(2024, 1, 2), At(2024, 1, 3))));
     EXPECT_FALSE(m_set->Slot(2)->isVisible());
     EXPECT_FALSE(m_set->Slot(3)->isVisible());
     EXPECT_EQ(m_set->PlacedCount(), 2);
@@ -160,7 +169,7 @@ TEST_F(ChartSetTest, FiveCheckedConveyorsGiveFourCharts)
 
 TEST_F(ChartSetTest, OneChartFillsTheBoxHeight)
 {
-    ASSERT_TRUE(m_set->Build(request(1, false, At(2024, 1, 2), At(2024, 1, 4))));
+    ASSERT_TRUE(build(request(1, false, At(2024, 1, 2), At(2024, 1, 4))));
     QApplication::processEvents();
     TFrameChart *chart = m_set->Slot(0);
     EXPECT_EQ(chart->width(), 36 * 49);
@@ -174,7 +183,7 @@ TEST_F(ChartSetTest, OneChartFillsTheBoxHeight)
 
 TEST_F(ChartSetTest, LimitsOfMinuteAndHourCharts)
 {
-    ASSERT_TRUE(m_set->Build(request(1, true, At(2024, 1, 1), At(2024, 1, 4))));
+    ASSERT_TRUE(build(request(1, true, At(2024, 1, 1), At(2024, 1, 4))));
     EXPECT_EQ(m_messages.value(0),
               QStringLiteral("Запрошено слишком много данных. Запрос урезан до 2 дней."));
     EXPECT_EQ(m_set->Slot(0)->Divisions(), 48);
@@ -183,7 +192,7 @@ TEST_F(ChartSetTest, LimitsOfMinuteAndHourCharts)
     EXPECT_EQ(m_set->Slot(0)->Bars().size(), static_cast<std::size_t>(2 * 1440 / 7));
 
     m_messages.clear();
-    ASSERT_TRUE(m_set->Build(request(2, false, At(2024, 1, 1), At(2024, 2, 10))));
+    ASSERT_TRUE(build(request(2, false, At(2024, 1, 1), At(2024, 2, 10))));
     EXPECT_EQ(m_messages.value(0),
               QStringLiteral("Запрошено слишком много данных. Запрос урезан до 32 дней."));
     EXPECT_EQ(m_set->Slot(1)->Divisions(), 768);
@@ -200,12 +209,14 @@ TEST_F(ChartSetTest, EmptyIntervalIsRefused)
 
 TEST_F(ChartSetTest, FailedReadIsReportedAndShown)
 {
-    ASSERT_TRUE(m_set->Build(request(2, false, At(2024, 1, 2), At(2024, 1, 3))));
+    ASSERT_TRUE(build(request(2, false, At(2024, 1, 2), At(2024, 1, 3))));
     m_scratch->exec(QStringLiteral("DROP TABLE MINUTESTAT"));
     m_messages.clear();
     m_answer = QMessageBox::Cancel;
-    ASSERT_TRUE(m_set->Build(request(2, true, At(2024, 1, 2), At(2024, 1, 3))));
-    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Ошибка обращения к базе данных")});
+    ASSERT_TRUE(build(request(2, true, At(2024, 1, 2), At(2024, 1, 3))));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Ошибка обращения к базе данных\n")))
+        << m_messages[0].toStdString();
     TFrameChart *chart = m_set->Slot(0);
     EXPECT_TRUE(chart->isVisible());
     EXPECT_TRUE(chart->Bars().empty());

@@ -85,6 +85,12 @@ protected:
         m_root.reset();
     }
 
+    // The charts are placed once the reader has read their bars.
+    static void waitCharts()
+    {
+        ASSERT_TRUE(TestUtil::waitFor([] { return !TChartSet::Reading(); }, 20000));
+    }
+
     int visibleCharts() const
     {
         int n = 0;
@@ -114,6 +120,7 @@ TEST_F(ChartsTabTest, CheckMarksDrawTheCheckedConveyors)
 
     for (int row = 1; row < 5; ++row)
         list->item(row)->setCheckState(Qt::Checked);
+    waitCharts();
     EXPECT_EQ(visibleCharts(), 4);
     EXPECT_TRUE(m_messages.contains(QStringLiteral("Можно показать не более 4 диаграмм")));
     EXPECT_EQ(m_window->FrameTabChart->Title(), QStringLiteral("Конвейер 1 / Материал"));
@@ -127,6 +134,7 @@ TEST_F(ChartsTabTest, CheckMarksDrawTheCheckedConveyors)
     // A double click leaves that conveyor alone, filling the height of the chart area.
     m_messages.clear();
     m_window->CheckListBoxConvsDblClick(list->item(2));
+    waitCharts();
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(list->item(row)->checkState(), row == 2 ? Qt::Checked : Qt::Unchecked) << row;
     EXPECT_EQ(visibleCharts(), 1);
@@ -150,6 +158,7 @@ TEST_F(ChartsTabTest, BadIntervalIsRefusedWithItsReason)
     selector->ComboBoxMonth->setCurrentIndex(1);
     selector->EditDay->setValue(30);
     m_window->ButtonUpdateCharts->click();
+    waitCharts();
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Неверная дата: 30.02.2024")});
     EXPECT_EQ(visibleCharts(), 0);
 
@@ -157,6 +166,7 @@ TEST_F(ChartsTabTest, BadIntervalIsRefusedWithItsReason)
     m_window->RadioButtonMin->setChecked(true);
     selector->SetMode(TFrameTimeSelector::tmMonth);
     m_window->ButtonUpdateCharts->click();
+    waitCharts();
     EXPECT_EQ(m_messages,
               QStringList{QStringLiteral("Запрошено слишком много данных. Запрос урезан до 2 дней.")});
     EXPECT_EQ(visibleCharts(), 1);

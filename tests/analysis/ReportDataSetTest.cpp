@@ -156,6 +156,27 @@ TEST_P(ReportDataSets, DailySummaryCutsTheIntervalToWholeDays)
     m_db->Run([&] { EXPECT_EQ(rowsOf(*c.DayTable(), {"DAY", "SUMM_1"}).size(), 2); });
 }
 
+// Centuries of days would take one query each: the set stops at a year and says so, and the period the
+// rest of the report prints is the one its rows cover.
+TEST_P(ReportDataSets, DailySummaryIsCutToAYearWithAWarning)
+{
+    TReportContext &c = m_db->Context();
+    QStringList warnings;
+    c.OnWarning = [&](const QString &text, const QString &caption) { warnings << caption + ":" + text; };
+    c.IntervalStart = At(1900, 1, 1, 0);
+    c.IntervalEnd = At(9999, 1, 1, 0);
+    m_db->Run([&] {
+        const QStringList rows = rowsOf(*c.DayTable(), {"DAY"});
+        ASSERT_EQ(rows.size(), TReportDaySet::MaxDays + 1);
+        EXPECT_EQ(rows.front(), "01 янв 1900");
+        EXPECT_EQ(rows.back(), "Итого");
+    });
+    EXPECT_EQ(warnings,
+              QStringList{QStringLiteral("Предупреждение:Запрошено слишком много данных\nЗапрос урезан до "
+                                         "366 дней")});
+    EXPECT_DOUBLE_EQ(c.IntervalEnd - c.IntervalStart, double(TReportDaySet::MaxDays));
+}
+
 TEST_P(ReportDataSets, VariablesAndRowsOfUnknownConveyors)
 {
     m_db->AddStandardHours();

@@ -14,13 +14,16 @@
 #include "TRptReport.h"
 #include "TestUtil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -198,11 +201,12 @@ TEST(ReportDemo, ReportsTabShowsTheSelectedReportAndGuardsTheFormEditor)
     reports.IntervalStart = At(2026, 3, 1, 20);
     reports.IntervalEnd = At(2026, 3, 2, 8);
     reports.TemplateIndex = 5;
-    db.Run([&] { reports.ShowSelectedReport(); });
+    reports.ShowSelectedReport();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка загрузки отчета")});
     EXPECT_EQ(reports.Preview(), nullptr);
     reports.TemplateIndex = 0;
-    db.Run([&] { reports.ShowSelectedReport(); });
+    reports.ShowSelectedReport();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !reports.Building(); }, 20000));
     ASSERT_NE(reports.Preview(), nullptr);
     EXPECT_EQ(reports.Preview()->PageCount(), 1);
     EXPECT_TRUE(reports.EmbedPreview());
@@ -212,5 +216,79 @@ TEST(ReportDemo, ReportsTabShowsTheSelectedReportAndGuardsTheFormEditor)
     boxes.clear();
     reports.ButtonFormEdit1->click();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Редактирование форм недоступно")});
+    TMsgBox::setAnswerer({});
+}
+
+// "Прервать" while a report is laid out: the stopped report is not shown - the preview keeps the complete
+// report it showed before - and its pages cannot be exported as if they were the whole report.
+TEST(ReportDemo, AStoppedReportIsNeitherShownNorExported)
+{
+    QTemporaryDir dir;
+    ConfigRoot root;
+    QDir().mkpath(root.file(QStringLiteral("Project/Rpt")));
+    for (const char *name : {"Сводка", "Сутки"})
+        ASSERT_TRUE(
+            QFile::copy(demoFolder() + QStringLiteral("/Rpt/%1.fr3").arg(QString::fromUtf8(name)),
+                        root.file(QStringLiteral("Project/Rpt/%1.fr3").arg(QString::fromUtf8(name)))));
+    ReportDb db(Backend::SQLite, dir.path(), demoFolder() + QStringLiteral("/plant.xml"));
+    db.AddDemoHours();
+    QStringList boxes;
+    TMsgBox::setAnswerer([&boxes](const TMsgBox::Request &r) {
+        boxes << r.text;
+        return QMessageBox::Ok;
+    });
+    TMainConfig config;
+    TDataModuleReports reports;
+    QWidget panel;
+    panel.resize(1000, 700);
+    QListWidget views;
+    reports.Plant = &db.Plant();
+    reports.MainConfig = &config;
+    reports.PreviewPanel = &panel;
+    reports.CheckListBoxViews = &views;
+    const QStringList names = reports.ListTemplates();
+    reports.PrepareDataSets();
+    reports.TemplateIndex = static_cast<int>(names.indexOf(QStringLiteral("Сводка")));
+    reports.IntervalStart = At(2026, 3, 1, 20);
+    reports.IntervalEnd = At(2026, 3, 2, 8);
+    reports.ShowSelectedReport();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !reports.Building(); }, 20000));
+    ASSERT_NE(reports.Preview(), nullptr);
+    const QString shownTitle = reports.Preview()->Report().title;
+    const int shownPages = reports.Preview()->PageCount();
+    ASSERT_GT(shownPages, 0);
+
+    // A year of days, stopped with the progress window's "Прервать" as soon as it exists.
+    reports.TemplateIndex = static_cast<int>(names.indexOf(QStringLiteral("Сутки")));
+    reports.IntervalStart = At(2025, 3, 1, 0);
+    reports.IntervalEnd = At(2026, 3, 1, 0);
+    int stops = 0;
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&stops] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w))
+                for (auto *button : progress->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("Прервать") && stops == 0) {
+                        ++stops;
+                        button->click();
+                    }
+    });
+    stopper.start();
+    reports.ShowSelectedReport();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return !reports.Building(); }, 20000));
+    stopper.stop();
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_FALSE(reports.Preview()->Report().cancelled);
+    EXPECT_EQ(reports.Preview()->Report().title, shownTitle);
+    EXPECT_EQ(reports.Preview()->PageCount(), shownPages);
+
+    // Pages of a stopped layout never go to a file.
+    TRptPrepared stopped = reports.Preview()->Report();
+    stopped.cancelled = true;
+    const QString file = dir.filePath(QStringLiteral("stopped.pdf"));
+    EXPECT_FALSE(TRptExport::ToFile(stopped, file).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
     TMsgBox::setAnswerer({});
 }

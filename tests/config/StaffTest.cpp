@@ -231,8 +231,9 @@ TEST(StaffTest, InstallationKeysFileCountsOnlyWhenOnlyRootCanWriteIt)
         EXPECT_EQ(chief.TryLogin(QStringLiteral("chief"), QStringLiteral("S3cret")), c.honoured) << c.name;
         TStaff builtIn;
         EXPECT_EQ(builtIn.TryLogin(QStringLiteral("admin"), QStringLiteral("Tilda")), !c.honoured) << c.name;
-        EXPECT_EQ(c.honoured ? chief.CurrentRights() : builtIn.CurrentRights(),
-                  c.honoured ? 0xFFFFFFFFu : 15u)
+        // The installation named its own file: the built-in administrator it meant to replace gets
+        // no rights from a file that was refused.
+        EXPECT_EQ(c.honoured ? chief.CurrentRights() : builtIn.CurrentRights(), c.honoured ? 0xFFFFFFFFu : 0u)
             << c.name;
         EXPECT_EQ(TOperator::CheckValue(QStringLiteral("x"), QStringLiteral("y"), 1) != builtInCheck,
                   c.honoured)
@@ -242,6 +243,31 @@ TEST(StaffTest, InstallationKeysFileCountsOnlyWhenOnlyRootCanWriteIt)
     }
     qunsetenv("QUARVEL_SECRETS_FILE");
     TInstallSecrets::reload();
+}
+
+// QUARVEL_SECRETS_FILE naming a file that is not there (a typo, an unmounted share) must not bring the
+// built-in administrator back with full rights; without the variable the built-in one stays as it is.
+TEST(StaffTest, NamedKeysFileThatIsMissingWithdrawsTheBuiltInRights)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no-such-secrets.ini"));
+    qputenv("QUARVEL_SECRETS_FILE", path.toUtf8());
+    TInstallSecrets::reload();
+    {
+        TStaff staff;
+        ASSERT_TRUE(staff.TryLogin(QStringLiteral("admin"), QStringLiteral("Tilda")));
+        EXPECT_EQ(staff.CurrentRights(), 0u);
+        EXPECT_TRUE(TInstallSecrets::Notice().contains(path)) << TInstallSecrets::Notice().toStdString();
+        EXPECT_TRUE(TInstallSecrets::Notice().contains(QStringLiteral("не получает прав")));
+    }
+    qunsetenv("QUARVEL_SECRETS_FILE");
+    TInstallSecrets::reload();
+    if (!QFile::exists(QStringLiteral("/etc/quarvel/secrets.ini"))) {
+        TStaff staff;
+        ASSERT_TRUE(staff.TryLogin(QStringLiteral("admin"), QStringLiteral("Tilda")));
+        EXPECT_EQ(staff.CurrentRights(), 15u);
+        EXPECT_TRUE(TInstallSecrets::Notice().isEmpty());
+    }
 }
 
 // Check values computed elsewhere (zlib's crc32 over the UTF-16 fields mixed with the built-in key

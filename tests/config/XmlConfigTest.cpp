@@ -8,6 +8,7 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,8 +124,13 @@ TEST_P(XmlLoadFailureTest, LeavesObjectUntouchedWithItsText)
     auto loader = projectLoader("plant.xml");
     loader->Load(&plant);
     if (c.parserMessage) {
-        EXPECT_TRUE(loader->LastError().contains(QStringLiteral("(строка ")))
-            << loader->LastError().toStdString();
+        // The operator reads which file is broken, where, and why - in Russian.
+        const QString text = loader->LastError();
+        EXPECT_TRUE(text.contains(QStringLiteral("(строка "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        QString rest = text;
+        rest.remove(file);
+        EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")))) << text.toStdString();
     } else {
         EXPECT_EQ(loader->LastError(), QString::fromUtf8(c.expectedPrefix) + file);
     }

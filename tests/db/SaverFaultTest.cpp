@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThread>
 
 using namespace DbTest;
 
@@ -303,6 +304,41 @@ TEST_P(ServerFaults, ClosingWithADeadHostTakesNoLongerThanTheFlushDeadline)
         m_saver = std::make_unique<TDataModuleSaver>();
         m_saver->SetRefreshWindow(&m_refresh);
     }
+}
+
+// A Firebird server that accepts the connection and then never answers holds the driver's attach for
+// ever (the driver has no limit past the reachability check). The saver gives the batch up after its
+// deadline, keeps the record queued, and a fresh worker stores it once a server answers again.
+TEST_P(ServerFaults, ASilentServerIsGivenUpAndTheRecordIsStoredLater)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
+        GTEST_SKIP() << "no Firebird driver";
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TDbParams hung;
+    hung.Provider = QStringLiteral("Firebird");
+    hung.Host = QStringLiteral("127.0.0.1");
+    hung.HostPort = silent.serverPort();
+    hung.Db = QStringLiteral("/nowhere/convstat.fdb");
+    hung.User = QStringLiteral("SYSDBA");
+    hung.ConnectTimeout = 1;
+    hung.StatementTimeout = 1;
+    hung.LockTimeout = 1;
+    hung.TryCount = 1;
+    hung.TryPause = 0;
+    m_db->ApplyParams(hung);
+    TStatQueues::EmitHour(MakeHour(1, 2024, 3, 15, 7, 4.5));
+    TickLoop loop(*m_saver);
+    ASSERT_TRUE(loop.run([this] { return m_saver->BatchInFlight(); }, 5000));
+    // The worker is inside the driver now; the server that answers comes back meanwhile.
+    QThread::msleep(300);
+    m_db->ApplyParams(*m_scratch->params());
+    ASSERT_TRUE(loop.run([] { return TStatQueues::Hours().empty(); }, 40000))
+        << m_log->lines().join('\n').toStdString();
+    EXPECT_LT(loop.longestGapMs(), kStallBoundMs);
+    EXPECT_EQ(Count("HOURSTAT"), 1);
+    EXPECT_TRUE(m_log->contains(QStringLiteral("не ответил за"))) << m_log->lines().join('\n').toStdString();
+    EXPECT_TRUE(Rejects().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LockFaults, EveryBackend(), BackendParamName);

@@ -501,6 +501,8 @@ TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTempl
         poll.start(20);
         ASSERT_TRUE(designer->ActionPreview->isEnabled());
         designer->ActionPreview->trigger();
+        // The report's rows are read off the GUI thread: the preview comes when they are there.
+        EXPECT_TRUE(TestUtil::waitFor([&] { return previewPages != -1; }, 20000));
         EXPECT_EQ(previewPages, 1);
         // A new template from scratch, saved beside the others.
         designer->NewReport();
