@@ -41,7 +41,14 @@ int TReportExportJob::Prepare(const QString &name, TDateTime start, TDateTime en
     m_context.PrepareDataSets();
     m_context.IntervalStart = start;
     m_context.IntervalEnd = end;
-    m_context.IntervalCaption = timeText(start) + QStringLiteral(" - ") + timeText(end);
+    if (m_context.CoverInterval(m_report.DataSetNames()))
+        return fail(rTooLong, QStringLiteral("Интервал отчета \"") + name +
+                                  QStringLiteral("\" длиннее 32 суток (768 часов): почасовая детализация ") +
+                                  QStringLiteral("не помещается в отчет, файл не записан. ") +
+                                  QStringLiteral("Разбейте интервал на части не длиннее 32 суток"));
+    // After the cut to whole days the caption names the days the rows cover.
+    m_context.IntervalCaption =
+        timeText(m_context.IntervalStart) + QStringLiteral(" - ") + timeText(m_context.IntervalEnd);
     m_context.Soft = soft;
     m_context.OnWarning = [errors](const QString &text, const QString &caption) {
         if (errors)

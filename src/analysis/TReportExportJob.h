@@ -21,6 +21,7 @@ public:
         rTemplate = 3,  // the template or the plant cannot be read
         rDatabase = 4,
         rFile = 5,
+        rTooLong = 6, // the hourly detail would be cut: no report rather than a partial one
     };
 
     // Finds the template among the listed ones (letter case decides only between two otherwise equal

@@ -713,14 +713,8 @@ void TFormQuarvel::FillAnalysisLists()
         reports->PreviewPanel = PanelReportPreview;
         reports->CheckListBoxViews = CheckListBoxViews;
         reports->PrepareDataSets();
-        // A template saved from the designer shows in the list at once, the selection kept by name.
-        connect(reports, &TDataModuleReports::templatesChanged, this, [this, reports] {
-            const QString current =
-                ListBoxReports->currentItem() ? ListBoxReports->currentItem()->text() : QString();
-            reports->ListTemplates(ListBoxReports);
-            const auto found = ListBoxReports->findItems(current, Qt::MatchExactly);
-            ListBoxReports->setCurrentRow(found.isEmpty() ? 0 : ListBoxReports->row(found.first()));
-        });
+        // A template saved from the designer shows in the list at once: the module fills the list
+        // again and highlights the template it shows.
     }
 }
 

@@ -1,15 +1,23 @@
 #include "TQuarvelApplication.h"
 
 #include "InstanceChecker.h"
+#include "TDataModuleField.h"
 #include "TDataModuleSaver.h"
 #include "TFileVerInfo.h"
 #include "TFormQuarvel.h"
+#include "TMainConfig.h"
+#include "TMainConfigLoader.h"
 #include "TMsgBox.h"
 #include "TQuarvelModules.h"
+#include "TQuarvelService.h"
 #include "TReportCommand.h"
+#include "TRootLock.h"
+#include "TServiceLog.h"
 #include "TShutdownGuard.h"
+#include "TSrConfigPaths.h"
 #include "TWinMessage.h"
 
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -106,6 +114,8 @@ int RunQuarvel(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     if (TReportCommand::Requested(args))
         return RunReportCommand(argc, argv, args);
+    if (TQuarvelService::Requested(args))
+        return RunService(argc, argv);
     TQuarvelApplication app(argc, argv);
     InstanceChecker checker(QString::fromLatin1(kMutexName), QString::fromLatin1(kWindowClass));
     if (checker.IsAnotherRunning()) {
@@ -113,6 +123,16 @@ int RunQuarvel(int argc, char **argv)
         return 0;
     }
     SetApplicationTitle();
+    // Beyond this desktop: a service or a workstation of another user may poll the same root's lines.
+    const QString root = QFileInfo(GetConfigRoot()).absoluteFilePath();
+    TRootLock rootLock(root);
+    const TRootLock::Result rootState = rootLock.Acquire();
+    if (rootState == TRootLock::Busy) {
+        TServiceLog::RecordOnce(root, TServiceLog::Stamp(rootLock.Reason()), TServiceLog::Error, true);
+        TMsgBox::show(nullptr, rootLock.Reason(), TMsgBox::defaultCaption(), QMessageBox::Ok,
+                      QMessageBox::Critical);
+        return TQuarvelService::ecRootTaken;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     // Whatever holds the end (a server that never answers), it comes within the flush deadline.
     TFormQuarvel::OnShutdownStarted = [] { TShutdownGuard::Arm(TDataModuleSaver::FinalFlushMs + 1500); };
@@ -121,7 +141,19 @@ int RunQuarvel(int argc, char **argv)
                      [] { PostWinMessage(TFormQuarvel::instance(), WM_QUERYENDSESSION); });
 
     {
+        // The system log also goes to the root's log file, from the field's load to the last line
+        // the modules write as they go.
+        TServiceLog logFile(root);
+        {
+            TMainConfig settings;
+            TMainConfigLoader(QStringLiteral("ConvSettings.ini")).Load(&settings);
+            logFile.MaskDbSecrets(*settings.DbParams());
+        }
         TQuarvelModules modules;
+        modules.field->SetRecordSink([&logFile](const QString &line) { logFile.Record(line); });
+        // A root that cannot hold the lock still runs, as the desktop guard does, but says so.
+        if (rootState == TRootLock::Unusable)
+            modules.field->AddLog(rootLock.Reason());
         modules.mainWindow->show();
         app.exec();
     }

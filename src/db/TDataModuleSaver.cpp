@@ -330,6 +330,8 @@ void TDataModuleSaver::JobFinished(const TSaverOutcome &outcome)
     dropHead(TStatQueues::Minutes(), outcome.minutesConsumed);
     if (outcome.failed)
         m_retryCountdown = RetryTicks;
+    else if (outcome.hoursConsumed + outcome.minutesConsumed > 0)
+        m_lastWrite = TClock::now();
     if (outcome.hourBatchDone)
         m_refreshDue = true;
     // Once when a back-fill is through, and at most once a second while it runs.

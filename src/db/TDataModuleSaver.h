@@ -3,6 +3,7 @@
 #include "TProcessModule.h"
 #include "TStatQueues.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
@@ -77,6 +78,8 @@ public:
     bool WaitIdle(int ms);
     // The worker's own connection is open.
     bool WorkerConnected() const;
+    // When a batch last took records out of a queue by writing them (TClock time); invalid before.
+    QDateTime LastWrite() const { return m_lastWrite; }
 
 protected:
     void customEvent(QEvent *event) override;
@@ -107,6 +110,7 @@ private:
     bool m_transactions = true;
     bool m_refreshDue = false;
     QElapsedTimer m_lastRefresh;
+    QDateTime m_lastWrite;
     QElapsedTimer m_rejectsRetried;
     QPointer<QObject> m_refreshWindow;
     QSet<QByteArray> m_retried; // records queued again from the rejects file, until they leave the queue

@@ -44,4 +44,14 @@ void TDataModuleField::AddLog(const QString &text)
     m_log.append(line);
     if (m_logSink)
         m_logSink(line);
+    if (m_recordSink)
+        m_recordSink(line);
+}
+
+void TDataModuleField::SetRecordSink(LogSink sink)
+{
+    m_recordSink = std::move(sink);
+    if (m_recordSink)
+        for (const QString &line : m_log)
+            m_recordSink(line);
 }

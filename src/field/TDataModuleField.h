@@ -36,6 +36,9 @@ public:
     // Each line as it is added (with its time stamp); none: nobody shows the log.
     using LogSink = std::function<void(const QString &line)>;
     void SetLogSink(LogSink sink) { m_logSink = std::move(sink); }
+    // Each line as it is added, for whoever keeps the log beyond its last lines (a file, the journal);
+    // the lines already kept are handed over first, so that nothing written before is missing.
+    void SetRecordSink(LogSink sink);
     // After the field's own end-of-cycle work; none: nobody shows the field.
     using CycleSink = std::function<void()>;
     void SetCycleSink(CycleSink sink) { m_cycleSink = std::move(sink); }
@@ -45,5 +48,6 @@ private:
     QStringList m_log;
     QString m_loadError;
     LogSink m_logSink;
+    LogSink m_recordSink;
     CycleSink m_cycleSink;
 };

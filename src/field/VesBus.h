@@ -64,6 +64,8 @@ public:
     Traffic traffic() const { return m_traffic; }
     // Exchanges that sent a request and ended (answered or not) since the bus was made.
     std::uint64_t transactions() const { return m_transactions; }
+    // Of those, the exchanges that got an answer; the rest failed (no answer, damaged, port down).
+    std::uint64_t answered() const { return m_answered; }
     const UnitBackoff &backoff() const { return m_backoff; }
 
     VesPort *port() const { return m_port; }

@@ -386,7 +386,7 @@ TWebReply TWebPages::Report(TWebWorker &worker, const QUrlQuery &query, const QS
     TReportExportJob job;
     QString messages;
     const int prepared = job.Prepare(name, start, end, hasViews ? &views : nullptr, soft, &messages, true);
-    if (prepared == TReportExportJob::rArguments)
+    if (prepared == TReportExportJob::rArguments || prepared == TReportExportJob::rTooLong)
         return TWebReply::Error(400, messages.trimmed());
     if (prepared != TReportExportJob::rOk)
         return TWebReply::Error(500, messages.trimmed());

@@ -74,9 +74,23 @@ TEST(SingleInstanceTest, SecondCopyActivatesFirstAndStaleLockDoesNotBlock)
     EXPECT_FALSE(third.process.waitForFinished(3000)) << "a new copy exited instead of running";
     ASSERT_EQ(third.process.state(), QProcess::Running);
 
+    // The running workstation holds its configuration root against a service of any user as well.
+    QProcess service;
+    service.setWorkingDirectory(work.path());
+    service.start(QDir(TestUtil::binDir()).filePath(QStringLiteral("quarvel")), {QStringLiteral("-Service")});
+    ASSERT_TRUE(service.waitForFinished(20000));
+    EXPECT_EQ(service.exitCode(), 3);
+    EXPECT_TRUE(
+        QString::fromUtf8(service.readAllStandardError()).contains(QStringLiteral("уже используется")));
+
     // SIGTERM ends it like the end of a desktop session: no question, exit code 0.
     ::kill(static_cast<pid_t>(third.process.processId()), SIGTERM);
     ASSERT_TRUE(third.process.waitForFinished(20000));
     EXPECT_EQ(third.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(third.process.exitCode(), 0);
+
+    // The system log also went to the root's log file: the missing field.xml of this empty root.
+    const QString log =
+        QString::fromUtf8(TestUtil::readFile(QDir(work.path()).filePath(QStringLiteral("log/quarvel.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("field.xml"))) << log.toStdString();
 }
