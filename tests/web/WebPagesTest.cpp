@@ -150,6 +150,10 @@ TEST(WebPages, ReportDownloadsOfOfferedTemplatesOnly)
         {"name=" + summary + "&format=pdf&from=2024-01-01T00:00&to=2026-03-10T08:00", 400},
         {"name=" + summary + "&format=pdf&views=1,99" + interval, 400},
         {"name=" + summary + "&format=pdf&views=1;2" + interval, 400},
+        // An hourly detail longer than 768 hours would be cut: refused as on the command line.
+        {"name=" + QByteArray("Детализация").toPercentEncoding() +
+             "&format=pdf&from=2026-01-01T00:00&to=2026-02-15T00:00",
+         400},
     };
     for (const Refused &r : refused)
         EXPECT_EQ(f.Get("/api/report?" + r.query, session).status, r.status) << r.query.constData();
