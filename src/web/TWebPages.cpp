@@ -136,9 +136,13 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
             const int position = view->StoreHour(rec);
             if (position <= 0)
                 continue;
-            const bool valid = TChartReader::HourRowValid(rec.Summ, rec.FCounter, rec.Stopped, rec.Worked,
-                                                          q.value(QStringLiteral("YMDH")).toLongLong(),
-                                                          q.value(QStringLiteral("CHECKSUM")));
+            // The columns as stored, not as the hour record holds them: a figure the record cannot
+            // hold marks the hour as altered, as every other reader marks it.
+            const bool valid = TChartReader::HourRowValid(
+                q.value(QStringLiteral("SUMM")).toDouble(), q.value(QStringLiteral("FCOUNTER")).toLongLong(),
+                q.value(QStringLiteral("STOPPED")).toLongLong(),
+                q.value(QStringLiteral("WORKED")).toLongLong(), q.value(QStringLiteral("YMDH")).toLongLong(),
+                q.value(QStringLiteral("CHECKSUM")));
             if (!valid)
                 for (int i = 0; i < views->Count(); ++i)
                     if (views->ViewAt(i) == view)

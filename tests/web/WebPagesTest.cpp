@@ -31,6 +31,10 @@ TEST(WebPages, HourTableOfAShiftWithAlteredHoursMarked)
     ChartFixture::InsertHour(f.Db(), 4, 2026, 3, 10, 8, 3.0);
     ChartFixture::InsertHour(f.Db(), 5, 2026, 3, 10, 8, 4.5);
     ChartFixture::InsertHour(f.Db(), 1, 2026, 3, 10, 20, 99.0); // the next shift's
+    // A counter beyond 32 bits that the hour record would read as 0, the figure its check value was
+    // computed over: still altered, as the other readers see it.
+    ChartFixture::InsertHour(f.Db(), 3, 2026, 3, 10, 11, 5.0, 0);
+    f.Db().exec(QStringLiteral("UPDATE HOURSTAT SET FCOUNTER = 4294967296 WHERE CONV_ID = 3"));
     const QByteArray session = f.Login();
     ASSERT_FALSE(session.isEmpty());
 
@@ -52,6 +56,7 @@ TEST(WebPages, HourTableOfAShiftWithAlteredHoursMarked)
     EXPECT_EQ(cell(1, 0).value("text").toString(), QStringLiteral("12,50"));
     EXPECT_FALSE(cell(1, 0).value("altered").toBool());
     EXPECT_TRUE(cell(2, 1).value("altered").toBool()) << "changed past the saver";
+    EXPECT_TRUE(cell(3, 2).value("altered").toBool()) << "a counter the record cannot hold";
     EXPECT_EQ(cell(0, 5).value("text").toString(), QStringLiteral("7,50")) << "the summator of 4 and 5";
     EXPECT_EQ(cell(0, 0).value("text").toString(), QString()) << "no stored hour";
     for (const auto &row : rows)
