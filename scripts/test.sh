@@ -43,8 +43,9 @@ fi
 # skips). The list holds the readers of files and of terminal answers (configuration files,
 # transports, framing, drivers, journals, statistics), the database module and the saver against
 # every server that scripts/test-services.sh starts, the start-up and shutdown of the program and
-# the demo plant end to end, and the web server's request handling. SANITIZED_TESTS="" builds and runs every program; a list of names
-# runs those, each with its variants (the tick-paced runs of the peer tests, the Xvfb run).
+# the demo plant end to end, and the web server's request handling. SANITIZED_TESTS="" builds and
+# runs every program; a list of names runs those, each with its variants (the tick-paced runs of the
+# peer tests, the Xvfb run).
 if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   SANITIZED_TESTS="${SANITIZED_TESTS-config_files_tests config_settings_tests staff_tests field_core_tests
     field_driver_tests field_line_tests scheme_editor_tests
