@@ -35,6 +35,7 @@
 #include "TSrFont.h"
 #include "TStaff.h"
 #include "TTabImageList.h"
+#include "TWebServer.h"
 #include "TWinMessage.h"
 #include "TWorkspace.h"
 
@@ -158,6 +159,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
 TFormQuarvel::~TFormQuarvel()
 {
     // FormDestroy: the settings are not saved here; only the settings command saves them.
+    m_web.reset();
     m_reportPlant.reset();
     TWorkspace::SetPlant(nullptr);
     TWorkspace::SetRightsSource({});
@@ -427,6 +429,7 @@ void TFormQuarvel::StartUp()
     // 15.
     if (fieldModule)
         fieldModule->Start();
+    StartWeb();
     // 16.
     if (m_mainConfig->CloseDenied)
         m_closeMode = cmMinimize;
@@ -440,6 +443,24 @@ void TFormQuarvel::StartUp()
     if (monitor)
         PostWinMessage(monitor, UM_STARTUP);
     m_started = true;
+}
+
+void TFormQuarvel::StartWeb()
+{
+    m_web.reset();
+    auto *db = TDMDB::instance();
+    if (!m_mainConfig->Web()->Enabled || !db)
+        return;
+    QString error;
+    m_web = TWebServer::Create(m_plant.get(), *m_mainConfig->Web(), db->ResolvedParams(), &error);
+    if (!m_web) {
+        AddLog(error);
+        return;
+    }
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    m_web->SetSoftName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
+    for (const QString &notice : m_web->Notices())
+        AddLog(notice);
 }
 
 void TFormQuarvel::ReportLoadError(const QString &text)
@@ -477,6 +498,8 @@ void TFormQuarvel::TimerTick()
     m_refreshBusy = true;
     try {
         m_tabs->RefreshWorkspace(m_plant.get());
+        if (m_web)
+            m_web->Tick();
         auto *monitor = TFormConvField::instance();
         if (isVisible() && monitor && monitor->isVisible())
             monitor->RefreshGrid();
@@ -769,6 +792,8 @@ void TFormQuarvel::MenuItemMainConfigClick()
     // The edits stay in force for this run, but the operator must learn that they will not survive it.
     if (!loader.LastError().isEmpty())
         TMsgBox::error(this, QStringLiteral("Параметры не сохранены:\n") + loader.LastError());
+    if (m_started)
+        StartWeb();
     if (auto *db = TDMDB::instance()) {
         if (db->Connected())
             return;

@@ -22,6 +22,7 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TWebServer;
 class TChartSet;
 class TFormConvDb;
 class TFormLogin;
@@ -43,6 +44,7 @@ public:
     TMainConfig *MainConfig() const { return m_mainConfig.get(); }
     TConvPlant *Plant() const { return m_plant.get(); }
     TConvPlant *ReportPlant() const { return m_reportPlant.get(); }
+    TWebServer *Web() const { return m_web.get(); }
     TArmTabCollection *Tabs() const { return m_tabs.get(); }
     TCloseMode CloseMode() const { return m_closeMode; }
     // Called once the window has decided to end the program (end of session, SIGTERM, closed): the
@@ -140,6 +142,8 @@ private:
     // was deleted from the plant (whoever deleted it).
     void SetupArm();
     void setStatusText(const QString &text);
+    // The office web page, (re)started from the settings; the reason it cannot start goes to the log.
+    void StartWeb();
 
     TCloseMode m_closeMode = cmConfirm;
     bool m_refreshBusy = false;
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TArmTabCollection> m_tabs;
     std::unique_ptr<TConvPlant> m_reportPlant;
+    std::unique_ptr<TWebServer> m_web; // goes before the plant it reads
     QLabel *m_status = nullptr;
     TFormLogin *m_formLogin = nullptr;
     TFormConvDb *m_formConvDb = nullptr;
