@@ -29,6 +29,7 @@
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
 #include "TPlantViewCollection.h"
+#include "TQuarvelService.h"
 #include "TSheduler.h"
 #include "TSpaceSetup.h"
 #include "TSrConfigPaths.h"
@@ -44,7 +45,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -61,6 +61,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -448,6 +449,7 @@ void TFormQuarvel::StartUp()
 void TFormQuarvel::StartWeb()
 {
     m_web.reset();
+    m_metrics.reset();
     auto *db = TDMDB::instance();
     if (!m_mainConfig->Web()->Enabled || !db)
         return;
@@ -461,6 +463,11 @@ void TFormQuarvel::StartWeb()
     m_web->SetSoftName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
     for (const QString &notice : m_web->Notices())
         AddLog(notice);
+    // Monitoring reads the same health figures from a workstation as from a service.
+    if (auto *field = TDataModuleField::instance()) {
+        m_metrics = std::make_unique<TServiceMetrics>(field->Field(), &SaverFiguresNow);
+        m_web->SetMetrics(m_metrics->source());
+    }
 }
 
 void TFormQuarvel::ReportLoadError(const QString &text)

@@ -22,6 +22,7 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TServiceMetrics;
 class TWebServer;
 class TChartSet;
 class TFormConvDb;
@@ -154,6 +155,8 @@ private:
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TArmTabCollection> m_tabs;
     std::unique_ptr<TConvPlant> m_reportPlant;
+    // The health figures /metrics serves; they go after the server that calls them.
+    std::unique_ptr<TServiceMetrics> m_metrics;
     std::unique_ptr<TWebServer> m_web; // goes before the plant it reads
     QLabel *m_status = nullptr;
     TFormLogin *m_formLogin = nullptr;

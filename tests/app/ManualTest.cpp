@@ -255,8 +255,10 @@ QString programTexts()
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        // The office web page's own files are the program's texts too.
         if (file.endsWith(QStringLiteral(".cpp")) || file.endsWith(QStringLiteral(".h")) ||
-            file.endsWith(QStringLiteral(".txt")))
+            file.endsWith(QStringLiteral(".txt")) || file.endsWith(QStringLiteral(".html")) ||
+            file.endsWith(QStringLiteral(".js")))
             all += QString::fromUtf8(TestUtil::readFile(file));
     }
     return all;
