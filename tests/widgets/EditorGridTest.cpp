@@ -126,7 +126,11 @@ TEST_F(EditorGridTest, ColoursSetsAndNotStoredProperties)
         font.Style = c.style;
         grid.SetCurObj(&font);
         EXPECT_EQ(grid.ValueAt(row("Color")), QString::fromLatin1(c.colorText));
-        EXPECT_EQ(grid.ValueAt(row("Style")), QString::fromLatin1(c.styleText));
+        // A set shows its members under their local names, as the editor's table gives them.
+        QStringList members;
+        for (const QString &m : QString::fromLatin1(c.styleText).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            members << grid.TranslateEnum(m);
+        EXPECT_EQ(grid.ValueAt(row("Style")), members.join(QLatin1Char(',')));
     }
     EXPECT_EQ(grid.ItemPropAt(row("Color")).EditStyle, TItemProp::esPickList);
     EXPECT_TRUE(grid.ItemPropAt(row("Color")).PickList.contains(QStringLiteral("clRed")));
@@ -165,7 +169,15 @@ TEST_P(EditorValueTest, AppliesValidTextsAndRefusesOthers)
     EXPECT_EQ(accepted, c.accepted);
     QString shown;
     ASSERT_TRUE(grid.GetPropValueText(*object, *prop, &shown));
-    EXPECT_EQ(shown, QString::fromUtf8(c.shownAfter));
+    // A set's members are shown under their local names.
+    QString expected = QString::fromUtf8(c.shownAfter);
+    if (QByteArray(c.prop) == "Style") {
+        QStringList members;
+        for (const QString &m : expected.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            members << grid.TranslateEnum(m);
+        expected = members.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
