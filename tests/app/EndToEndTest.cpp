@@ -254,7 +254,7 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
             << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(stationB.tcpPort())))
             << log.toStdString();
-        EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 19200"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" открыт, 19200 бод"))) << log.toStdString();
 
         // The journals read at start-up fill the past hours of all five conveyors.
         StatFile stat(statFile);
