@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -27,6 +29,14 @@ void SrFitCaption(QWidget *window)
         return;
     const int needed = SrCaptionWidth(window->windowTitle());
     window->setMinimumWidth(std::max(window->minimumWidth(), needed));
+    // A dialog whose layout sets its size from its contents (Qt's input dialog does) overrides the
+    // window's own minimum when shown: its prompt is widened instead, less the layout's margins.
+    if (auto *prompt = window->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QStyle *style = window->style();
+        const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, window) +
+                            style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, window);
+        prompt->setMinimumWidth(std::max(prompt->minimumWidth(), needed - margins));
+    }
 }
 
 QString SrInputText(QWidget *parent, const QString &caption, const QString &label, const QString &text,

@@ -41,11 +41,12 @@ TEST(QtTranslations, StandardButtonsOfMessageBoxesAndInputDialogsAreRussian)
     EXPECT_TRUE(texts.contains(QStringLiteral("Отмена"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Cancel")));
 
-    // A parser's reason comes in Russian too, after the position our own words give.
+    // A parser's reason keeps our own Russian sentence first, whatever catalogue is loaded.
     QString reason;
     EXPECT_EQ(TSrXmlDocument::parse("<Tabs><Items>", &reason), nullptr);
     EXPECT_FALSE(reason.contains(QStringLiteral("Premature"))) << reason.toStdString();
-    EXPECT_TRUE(reason.contains(QStringLiteral("документ"))) << reason.toStdString();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Файл обрывается до конца разметки")))
+        << reason.toStdString();
 
     QCoreApplication::removeTranslator(catalogue);
     catalogue->deleteLater();

@@ -474,7 +474,7 @@ TEST_F(MonitorWindow, JournalPageShowsAndExportsRecords)
     EXPECT_EQ(lines[0],
               QStringLiteral("   №       Дата/Час    Счетчик Наработка Работа Простой     Флаги Проверка"));
     EXPECT_EQ(lines[1],
-              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ok "));
+              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ок "));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("СБОЙ")));
     EXPECT_TRUE(asked.empty());
 
@@ -594,7 +594,7 @@ TEST_F(MonitorWindow, ConfigPageSavesAndRestarts)
 TEST(MonitorJournalTextTest, ExportLineOfTheReferenceRecord)
 {
     EXPECT_EQ(MonitorJournalText::fileLine(1, record(2024, 3, 15, 7, 1234567, 2500, 3000, 600)),
-              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ok "));
+              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ок "));
     TJournalRecord bad = record(2024, 13, 1, 0, 5, 5, 0, 0);
     bad.Flags = 0xDEADBEEF;
     EXPECT_EQ(MonitorJournalText::fileLine(12, bad),

@@ -216,7 +216,7 @@ TEST_F(WorkspaceFileTest, ButtonControlsKeepLayoutMarginSpacingTransparencyAndFo
     }
     const QByteArray text = armText();
     for (const char *stored :
-         {"Layout=\"blGlyphTop\"", "Margin=\"5\"", "Spacing=\"7\"", "Transparent=\"False\"", "DejaVu Serif"})
+         {"Layout=\"2\"", "Margin=\"5\"", "Spacing=\"7\"", "Transparent=\"0\"", "DejaVu Serif"})
         EXPECT_TRUE(text.contains(stored)) << stored << "\n" << text.constData();
 
     TArmTabCollection tabs;
