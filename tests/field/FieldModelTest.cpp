@@ -479,10 +479,10 @@ TEST(FieldModel, ComNoAndDeviceChangesMoveTheRunningLine)
         QStringList expected; // the log of the change and the next tick
     } steps[] = {
         {[&] { item->SetComNo(2); },
-         {QStringLiteral("COM1 closed"), QStringLiteral("COM2 открыт, 19200 бод")}},
+         {QStringLiteral("COM1 закрыт"), QStringLiteral("COM2 открыт, 19200 бод")}},
         {[&] { item->SetComNo(2); }, {}},
         {[&] { item->SetDevice(one.a()); },
-         {QStringLiteral("COM2 closed"), one.a() + QStringLiteral(" открыт, 19200 бод")}},
+         {QStringLiteral("COM2 закрыт"), one.a() + QStringLiteral(" открыт, 19200 бод")}},
         {[&] { item->SetDevice(two.a()); },
          {one.a() + QStringLiteral(" закрыт"), two.a() + QStringLiteral(" открыт, 19200 бод")}},
         {[&] { item->SetDevice(two.a()); }, {}},

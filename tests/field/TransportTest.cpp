@@ -88,7 +88,7 @@ TEST(ComPort, NumberZeroTakesTheFirstThatOpens)
     // Opening an open port closes it and reports a failure, so that the bus waits and starts afresh.
     EXPECT_EQ(port.Open(), vrFailed);
     EXPECT_FALSE(port.isOpen());
-    EXPECT_TRUE(log.contains(QStringLiteral("COM2 closed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("COM2 закрыт")));
 }
 
 TEST(ComPort, MissingDeviceFailsWithItsText)
@@ -335,7 +335,7 @@ TEST(TcpPort, UnknownHostNameFails)
     EXPECT_EQ(result, vrFailed);
     EXPECT_EQ(log.lines().filter(QStringLiteral("no-such-host.invalid:502 - Адрес не найден")).size(), 1)
         << log.lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("connecting")).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("подключение...")).isEmpty());
 }
 
 TEST(TcpPort, ConnectsAndCloses)
