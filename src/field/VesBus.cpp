@@ -228,15 +228,19 @@ void VesBus::onReady()
 void VesBus::account(int answer, Clock::time_point now)
 {
     ++m_transactions;
-    // The request went over the line whether or not an answer came back.
+    // The request went over the line whether or not an answer came back. A line without a speed of
+    // its own (TCP) is taken from the request until its answer or its timeout.
     const int wire = m_port->WireUs(m_lastSent, std::max(answer, 0));
-    m_wireUs += static_cast<std::uint64_t>(std::max(wire, 0));
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(now - m_sentAt).count();
+    if (wire > 0)
+        m_wireUs += static_cast<std::uint64_t>(wire);
+    else if (m_sentAt != Clock::time_point{})
+        m_wireUs += static_cast<std::uint64_t>(std::max<std::int64_t>(took, 0));
     if (answer <= 0)
         return;
     ++m_answered;
     if (!m_event)
         return;
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(now - m_sentAt).count();
     const std::int64_t turn = std::max<std::int64_t>(0, took - wire);
     if (m_minTurnUs < 0 || turn < m_minTurnUs)
         m_minTurnUs = turn;

@@ -34,7 +34,8 @@ public:
     };
 
     // Requests per second over the last sampling period, and the share of that period in which the
-    // line carried bytes (requests and answers at the port's baud rate and character size).
+    // line carried bytes (requests and answers at the port's baud rate and character size; on a line
+    // without a speed of its own, TCP, the time from each request to its answer).
     struct Traffic
     {
         bool sampled = false;

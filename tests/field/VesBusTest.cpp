@@ -458,7 +458,7 @@ TEST_F(EventBus, LineLoadIsAShareOfTheTimeMeasured)
         int wireUs;
         bool answered;
         double atMost, atLeast;
-    } cases[] = {{200000, true, 1.0, 1.0}, {200000, false, 1.0, 1.0}, {100, true, 0.02, 0.0}};
+    } cases[] = {{200000, true, 1.0, 1.0}, {200000, false, 1.0, 1.0}, {100, true, 1.0, 0.0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wireUs);
         ScriptPort line;
@@ -481,8 +481,12 @@ TEST_F(EventBus, LineLoadIsAShareOfTheTimeMeasured)
         const VesBus::Traffic t = lineBus.traffic();
         ASSERT_TRUE(t.sampled);
         EXPECT_GT(lineBus.transactions(), 0u);
-        EXPECT_LE(t.lineShare, c.atMost);
+        // The period lasted at least the 60 ms waited, however busy the machine: the wire time of the
+        // requests made bounds the share from above.
+        const double bound = static_cast<double>(lineBus.transactions()) * c.wireUs / 60000.0;
+        EXPECT_LE(t.lineShare, std::min(c.atMost, bound));
         EXPECT_GE(t.lineShare, c.atLeast);
+        EXPECT_GT(t.lineShare, 0.0);
     }
 }
 
