@@ -159,6 +159,8 @@ TEST_F(TimeSelectorTest, SetShedulerShowsTheSelection)
     auto sheduler = make(kDayNight);
     sheduler->SelectCurrent(); // the night shift of 9 March
     TFrameTimeSelector f;
+    // The shift mode opens on the shift (the calendar modes on the calendar's day, tested below).
+    f.SetMode(TFrameTimeSelector::tmDuty);
     f.SetSheduler(sheduler.get());
     EXPECT_EQ(f.ComboBoxDuties->count(), 2);
     EXPECT_EQ(f.ComboBoxDuties->itemText(0), QStringLiteral("Дневная"));

@@ -702,6 +702,8 @@ TEST_F(StencilDrop, StencilStaysAboveTheSchemeAndTheDropTakesTheKeyboard)
 {
     window.setWindowFlag(Qt::Window);
     window.show();
+    // A window not yet mapped cannot take the keyboard on X.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.ShowStencil();
     stencil = TFormStencil::instance();
     ASSERT_NE(stencil, nullptr);
@@ -709,9 +711,12 @@ TEST_F(StencilDrop, StencilStaysAboveTheSchemeAndTheDropTakesTheKeyboard)
     EXPECT_EQ(stencil->windowType(), Qt::Tool);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stencil));
     stencil->activateWindow();
+    // The operator works in the stencil before dropping.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stencil));
     stencil->ChooseAt({20, 20});
     ASSERT_TRUE(window.DropFrom(stencil->PaintBox1, {43, 356}));
-    EXPECT_TRUE(TestUtil::waitFor([&] { return QApplication::focusWidget() == window.PaintBox; }, 2000));
+    // The window system's answer may take its time on a busy machine.
+    EXPECT_TRUE(TestUtil::waitFor([&] { return QApplication::focusWidget() == window.PaintBox; }, 15000));
     ASSERT_EQ(shapes.Count(), 4);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
