@@ -43,14 +43,15 @@ fi
 # skips). The list holds the readers of files and of terminal answers (configuration files,
 # transports, framing, drivers, journals, statistics), the database module and the saver against
 # every server that scripts/test-services.sh starts, the start-up and shutdown of the program and
-# the demo plant end to end. SANITIZED_TESTS="" builds and runs every program; a list of names
-# runs those, each with its variants (the tick-paced runs of the peer tests, the Xvfb run).
+# the demo plant end to end, and the web server's request handling. SANITIZED_TESTS="" builds and
+# runs every program; a list of names runs those, each with its variants (the tick-paced runs of the
+# peer tests, the Xvfb run).
 if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   SANITIZED_TESTS="${SANITIZED_TESTS-config_files_tests config_settings_tests staff_tests field_core_tests
     field_driver_tests field_line_tests scheme_editor_tests plant_tests frame_grid_tests workspace_tests
     db_connect_string db_module db_saver db_saver_faults db_saver_outage db_convdb_editor
     app_tests app_shutdown_tests end_to_end_tests hourtable_e2e_tests
-    service_tests service_run_tests service_process_tests}"
+    service_tests service_run_tests service_process_tests web_security_tests}"
   # -O1 as the sanitizers' authors advise: it compiles faster than -O2 and keeps reports exact.
   cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARVEL_OPTIMIZE=-O1 \

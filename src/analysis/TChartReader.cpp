@@ -97,20 +97,13 @@ bool TChartReader::HourRowValid(double summ, std::int64_t fcounter, std::int64_t
 {
     if (checksum.isNull())
         return false;
-    THourStat s;
-    s.Summ = summ;
-    s.FCounter = static_cast<std::uint32_t>(fcounter);
-    s.Stopped = static_cast<std::uint32_t>(stopped);
-    s.Worked = static_cast<std::uint32_t>(worked);
+    THourStat hour;
     const auto key = static_cast<std::uint32_t>(ymdh);
-    s.Year = static_cast<std::uint16_t>(2000 + ((key >> 24) & 0xFF));
-    s.Month = static_cast<std::uint16_t>((key >> 16) & 0xFF);
-    s.Day = static_cast<std::uint16_t>((key >> 8) & 0xFF);
-    s.Hour = static_cast<std::uint16_t>(key & 0xFF);
-    // A driver may hand the column over as a 32-bit signed, a 64-bit or even an unsigned value: only its
-    // low 32 bits are the stored pattern.
-    const auto stored = static_cast<std::uint32_t>(static_cast<std::uint64_t>(checksum.toLongLong()));
-    return stored == THourRow::Checksum(s);
+    hour.Year = static_cast<std::uint16_t>(2000 + ((key >> 24) & 0xFF));
+    hour.Month = static_cast<std::uint16_t>((key >> 16) & 0xFF);
+    hour.Day = static_cast<std::uint16_t>((key >> 8) & 0xFF);
+    hour.Hour = static_cast<std::uint16_t>(key & 0xFF);
+    return THourRow::Matches(hour, summ, fcounter, worked, stopped, checksum.toLongLong());
 }
 
 void TChartReader::Read(const QSqlDatabase &db, bool minutes, int convId, TDateTime start, TDateTime end,

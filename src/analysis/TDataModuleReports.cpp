@@ -100,10 +100,30 @@ QStringList TDataModuleReports::ListTemplates(QListWidget *list)
 {
     const QStringList names = FindTemplates(&m_templateFiles);
     if (list) {
+        m_list = list;
         list->clear();
         list->addItems(names);
     }
     return names;
+}
+
+void TDataModuleReports::selectSavedTemplate(const QString &path)
+{
+    const QString before = TemplateFile(TemplateIndex);
+    ListTemplates(m_list);
+    auto indexOf = [this](const QString &file) {
+        const QString wanted = QFileInfo(file).canonicalFilePath();
+        for (int i = 0; i < m_templateFiles.size(); ++i)
+            if (!wanted.isEmpty() && QFileInfo(m_templateFiles.at(i)).canonicalFilePath() == wanted)
+                return i;
+        return -1;
+    };
+    int index = indexOf(path);
+    if (index < 0)
+        index = indexOf(before);
+    TemplateIndex = index;
+    if (m_list)
+        m_list->setCurrentRow(index);
 }
 
 QString TDataModuleReports::TemplateFile(int index) const
@@ -302,7 +322,7 @@ void TDataModuleReports::ensurePreview()
 {
     if (m_preview || !PreviewPanel)
         return;
-    // The preview fills the panel without a border; "Редактор формы" sits at its place on the tool bar.
+    // The preview fills the panel without a border; "Редактор формы" follows the tool bar's own buttons.
     m_preview = new TRptPreview(PreviewPanel);
     m_preview->SetOptions(&m_options);
     auto *layout = PreviewPanel->layout();
@@ -313,7 +333,8 @@ void TDataModuleReports::ensurePreview()
     layout->addWidget(m_preview);
     ButtonFormEdit1 = new QPushButton(QStringLiteral("Редактор формы"), m_preview->ToolBar());
     ButtonFormEdit1->setObjectName(QStringLiteral("ButtonFormEdit1"));
-    ButtonFormEdit1->setGeometry(400, 8, 150, 40);
+    ButtonFormEdit1->setMinimumSize(150, 40);
+    m_preview->AddToolButton(ButtonFormEdit1);
     connect(ButtonFormEdit1, &QPushButton::clicked, this, &TDataModuleReports::ButtonFormEdit1Click);
 }
 
@@ -342,8 +363,9 @@ void TDataModuleReports::ButtonFormEdit1Click()
     designer.SetDesignData(DesignData());
     designer.OnPreview = [this, &designer](const TRptReport &edited) { previewTemplate(edited, &designer); };
     bool saved = false;
-    connect(&designer, &TFormReportDesigner::templateSaved, this, [this, &saved] {
+    connect(&designer, &TFormReportDesigner::templateSaved, this, [this, &saved](const QString &path) {
         saved = true;
+        selectSavedTemplate(path);
         Q_EMIT templatesChanged();
     });
     const QString error = designer.OpenFile(TemplateFile(TemplateIndex));

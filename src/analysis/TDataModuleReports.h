@@ -50,7 +50,8 @@ public:
     void SetSoft(const QString &text);
     // Template names without extension; "*.fr3" matched without regard to letter case, Sys and
     // hidden files left out, in the order the file system gives them. The real file names are kept for
-    // loading. The names also go into list when given.
+    // loading. The names also go into list when given; the module then keeps that list's highlight on
+    // the template at TemplateIndex when a save from the designer fills it again.
     QStringList ListTemplates(QListWidget *list = nullptr);
     // The same search without remembering: names, and the files by the same index.
     static QStringList FindTemplates(QStringList *files);
@@ -101,7 +102,13 @@ private:
     // Stops the layout on the worker and waits for it at most ms.
     std::function<void(int ms)> m_finishBuilding;
     static constexpr int kFinishWaitMs = 5000;
-    QStringList m_templateFiles; // real file names, by list index
+    // After a save from the designer: the list is filled again (its order may change) and the saved
+    // template becomes the selected one, so that the highlight, the preview and the next designer all
+    // name the same file. A file saved outside the template folder leaves the selection where it was.
+    void selectSavedTemplate(const QString &path);
+
+    QStringList m_templateFiles;  // real file names, by list index
+    QPointer<QListWidget> m_list; // the reports tab's list, when ListTemplates was given one
     TRptPreview *m_preview = nullptr;
     TRptOptions m_options;
     bool m_embedPreview = false;

@@ -14,9 +14,11 @@ TFormTablePreview::TFormTablePreview(QWidget *parent) : QWidget(parent, Qt::Wind
     layout->setContentsMargins(0, 0, 0, 0);
     Preview = new TRptPreview(this);
     layout->addWidget(Preview);
+    // After the preview's own buttons: at a fixed place it would cover one of them.
     ButtonFormEdit1 = new QPushButton(QStringLiteral("Редактор формы"), Preview->ToolBar());
     ButtonFormEdit1->setObjectName(QStringLiteral("ButtonFormEdit1"));
-    ButtonFormEdit1->setGeometry(400, 8, 150, 40);
+    ButtonFormEdit1->setMinimumSize(150, 40);
+    Preview->AddToolButton(ButtonFormEdit1);
     connect(ButtonFormEdit1, &QPushButton::clicked, this, [this] {
         if (OnFormEdit)
             OnFormEdit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SrDateTime.h"
+#include "TChartPicture.h"
 #include "TConvProdData.h"
 
 #include <QImage>
@@ -13,24 +14,13 @@ class QPainter;
 class QSqlDatabase;
 
 // Bar chart of one conveyor's stored production over an interval: one bar per hour or minute row,
-// scaled by the view's nominal, with the hour grid under it. Drawn with the same code on the screen,
-// into pictures (clipboard, PNG) and into SVG files.
+// scaled by the view's nominal, with the hour grid under it. The chart itself (TChartPicture) is drawn
+// with the same code on the screen, into pictures (clipboard, PNG) and into SVG files.
 class TFrameChart : public QWidget
 {
     Q_OBJECT
 public:
-    // Where the chart's parts lie for a given paint box size and font.
-    struct TLayout
-    {
-        QRect client;
-        QRect plot; // right and bottom exclusive: plot.x() .. plotRight - 1
-        int plotRight = 1;
-        int plotBottom = 1;
-        int plotWidth = 1;
-        int plotHeight = 1;
-        int lineHeight = 2;
-        int numberWidth = 0; // "9999"
-    };
+    using TLayout = TChartPicture::TLayout;
 
     explicit TFrameChart(QWidget *parent = nullptr);
 
@@ -43,30 +33,33 @@ public:
     // The set-up after a read elsewhere failed: no bars, and the reason on the chart.
     void SetLoadError(TDateTime start, TDateTime end, const QString &error);
 
-    QString Title() const { return m_title; }
+    QString Title() const { return m_picture.Title(); }
     void SetTitle(const QString &title);
-    double Nominal() const { return m_nominal; }
+    double Nominal() const { return m_picture.Nominal(); }
     void SetNominal(double nominal);
-    bool MinuteMode() const { return m_minuteMode; }
-    void SetMinuteMode(bool on) { m_minuteMode = on; }
-    bool ShowValues() const { return m_showValues; }
+    bool MinuteMode() const { return m_picture.MinuteMode(); }
+    void SetMinuteMode(bool on) { m_picture.SetMinuteMode(on); }
+    bool ShowValues() const { return m_picture.ShowValues(); }
     void SetShowValues(bool on); // repaints
-    bool ShowNominalLine() const { return m_showNominalLine; }
+    bool ShowNominalLine() const { return m_picture.ShowNominalLine(); }
     void SetShowNominalLine(bool on);
 
-    TDateTime Start() const { return m_start; }
-    int Divisions() const { return m_divisions; }
-    int SpanSeconds() const { return m_spanSeconds; }
-    double ScaleMaximum() const { return m_scaleMax; }
-    QString ScaleLabel() const { return m_scaleLabel; }
-    QString NominalLabel() const { return m_nominalLabel; }
-    const std::vector<TConvProdData> &Bars() const { return m_bars; }
-    QString LoadError() const { return m_loadError; }
+    TDateTime Start() const { return m_picture.Start(); }
+    int Divisions() const { return m_picture.Divisions(); }
+    int SpanSeconds() const { return m_picture.SpanSeconds(); }
+    double ScaleMaximum() const { return m_picture.ScaleMaximum(); }
+    QString ScaleLabel() const { return m_picture.ScaleLabel(); }
+    QString NominalLabel() const { return m_picture.NominalLabel(); }
+    const std::vector<TConvProdData> &Bars() const { return m_picture.Bars(); }
+    QString LoadError() const { return m_picture.LoadError(); }
 
     // r = truncate(2x + 0.5), rounded down to tens below 100, to hundreds up to 1000, to thousands above.
-    static double Nice(double x);
+    static double Nice(double x) { return TChartPicture::Nice(x); }
 
-    TLayout Layout(const QFontMetrics &metrics, const QSize &size) const;
+    TLayout Layout(const QFontMetrics &metrics, const QSize &size) const
+    {
+        return m_picture.Layout(metrics, size);
+    }
     TLayout PaintBoxLayout() const;
     // Lays out and draws the chart as on a paint box of the given size; with a clip set on the painter,
     // only what reaches into the clip.
@@ -93,23 +86,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setupAxes(TDateTime start, TDateTime end);
     void saveAs(const QString &suffix);
     QString suggestedFileName(const QString &suffix) const;
 
-    TDateTime m_start = 0;
-    int m_divisions = 24;
-    int m_spanSeconds = 86400;
-    double m_scaleMax = 1000;
-    double m_nominal = 500;
-    QString m_scaleLabel = QStringLiteral("1000");
-    QString m_nominalLabel = QStringLiteral("500");
-    QString m_startText;
-    QString m_endText;
-    QString m_title;
-    bool m_minuteMode = false;
-    bool m_showValues = false;
-    bool m_showNominalLine = true;
-    QString m_loadError;
-    std::vector<TConvProdData> m_bars;
+    TChartPicture m_picture;
 };

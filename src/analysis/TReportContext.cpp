@@ -91,6 +91,53 @@ bool TReportContext::Variable(const QString &name, QVariant *value)
     return true;
 }
 
+QString TReportContext::PeriodText(TDateTime start, TDateTime end)
+{
+    const QDateTime a = SrDateTime::toQDateTime(SrDateTime::normalize(start));
+    const QDateTime b = SrDateTime::toQDateTime(SrDateTime::normalize(end));
+    if (a.time() == QTime(0, 0) && b.time() == QTime(0, 0)) {
+        // Whole days: the last day named is the one before the end's midnight.
+        const QDate last = b.date().addDays(-1);
+        const QString first = a.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return last <= a.date() ? first
+                                : first + QStringLiteral(" - ") + last.toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    const QString format = QStringLiteral("dd.MM.yyyy HH:mm");
+    return a.toString(format) + QStringLiteral(" - ") + b.toString(format);
+}
+
+bool TReportContext::CoverInterval(const QStringList &dataSets)
+{
+    const TDateTime askedStart = IntervalStart, askedEnd = IntervalEnd;
+    if (dataSets.contains(m_day->Name())) {
+        IntervalStart = SrDateTime::dateOf(IntervalStart);
+        IntervalEnd = SrDateTime::dateOf(IntervalEnd);
+        if (std::lround(IntervalEnd - IntervalStart) <= 0)
+            IntervalEnd = IntervalStart + 1.0;
+    }
+    bool cut = false;
+    if (dataSets.contains(m_hour->Name())) {
+        const int hours = static_cast<int>(std::floor((IntervalEnd - IntervalStart) * 24.0 + 1e-6));
+        if (hours > TReportHourSet::kMaxHours) {
+            IntervalEnd =
+                SrDateTime::normalize(IntervalStart + TReportHourSet::kMaxHours * SrDateTime::oneHour);
+            cut = true;
+        }
+    }
+    // Within a second is the same moment: the day fraction does not keep exact seconds.
+    if (std::fabs(IntervalStart - askedStart) * 86400.0 > 0.5 ||
+        std::fabs(IntervalEnd - askedEnd) * 86400.0 > 0.5)
+        IntervalCaption = PeriodText(IntervalStart, IntervalEnd);
+    return cut;
+}
+
+void TReportContext::BeginReport(const QStringList &dataSets)
+{
+    if (CoverInterval(dataSets))
+        Warn(QStringLiteral("Запрошено слишком много данных\nЗапрос урезан до 32 дней"),
+             QStringLiteral("Предупреждение"));
+}
+
 int TReportContext::ViewCount() const
 {
     return Plant ? Plant->Conveyers()->Count() : 0;

@@ -56,6 +56,16 @@ public:
 
     TRptDataSet *FindDataSet(const QString &name) override;
     bool Variable(const QString &name, QVariant *value) override;
+    // Settles the period before the title is printed (CoverInterval) and warns of the hourly cut.
+    void BeginReport(const QStringList &dataSets) override;
+
+    // Narrows the interval to what the rows of these data sets cover: "Сутки" to whole days,
+    // "Детализация" to its first 768 hours. When the interval changes, the caption becomes the covered
+    // period, so that no report names a period its rows do not cover. Returns true when the hourly
+    // set had to be cut. Applying it again changes nothing.
+    bool CoverInterval(const QStringList &dataSets);
+    // "01.03.2026 20:00 - 02.03.2026 08:00", or the days alone when both ends are midnights.
+    static QString PeriodText(TDateTime start, TDateTime end);
 
     // Builds the field lists of "Детализация" and "Сутки" and sizes every view's Hours to 24 entries.
     void PrepareDataSets();

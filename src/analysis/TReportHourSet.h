@@ -23,6 +23,12 @@ public:
     int FieldKey(const QString &field) const override;
     QVariant ValueByKey(int key) const override;
     bool TextByKey(int key, QString *text) const override;
+    // WORK_n and STOP_n.
+    bool IsDurationField(const QString &field) const override
+    {
+        const int part = FieldKey(field) % 4;
+        return FieldKey(field) >= 0 && (part == 2 || part == 3);
+    }
     int RowCountHint() const override { return m_hours + 1; }
 
     int Hours() const { return m_hours; }

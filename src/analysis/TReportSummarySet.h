@@ -18,6 +18,10 @@ public:
     bool Eof() const override;
     QVariant Value(const QString &field) const override;
     int RowCountHint() const override;
+    bool IsDurationField(const QString &field) const override
+    {
+        return field == QLatin1String("WORKED") || field == QLatin1String("STOPPED");
+    }
 
     bool ViewFilter() const { return m_filter; }
     int Position() const { return m_pos; }

@@ -124,6 +124,10 @@ void TTableReport::FillCross(TRptCross *cross, const TColList *cols, const TShed
     for (int r = 0; r <= n + 1; ++r)
         for (int k = 0; k <= c; ++k)
             cross->AddValue(r, k, TFrameGrid::CellText(cols, sheduler, k, r));
+    // Stopped and worked time (Param 2 and 3) are durations.
+    for (int k = 1; k <= c; ++k)
+        if (const TColItem *item = cols->item(k - 1); item && (item->Param() == 2 || item->Param() == 3))
+            cross->SetDurationColumn(k);
 }
 
 TRptPrepared TTableReport::Build(const TColList *cols, const TSheduler *sheduler) const

@@ -1,5 +1,6 @@
 #include "TFormAbout.h"
 
+#include "QuarvelVersion.h"
 #include "SrTextCodec.h"
 #include "TFileVerInfo.h"
 
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const char *kWeb = "https://www.quarvel.example";
-const char *kMail = "mailto:support@quarvel.example";
 
 QPixmap makeLogo()
 {
@@ -90,9 +89,15 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     address->setPlainText(ver.CompanyName + QStringLiteral("\nСлужба технической поддержки"));
     address->setMaximumHeight(60);
     about->addWidget(address);
-    LabelWeb = new QLabel(QString::fromLatin1(kWeb), TabSheetAbout);
-    LabelMail = new QLabel(QString::fromLatin1(kMail), TabSheetAbout);
+    // The maker's addresses come with the build; a build without them shows no links at all.
+    const QString web = QString::fromUtf8(QUARVEL_MAKER_WEB).trimmed();
+    const QString mail = QString::fromUtf8(QUARVEL_MAKER_MAIL).trimmed();
+    LabelWeb = new QLabel(web, TabSheetAbout);
+    LabelWeb->setObjectName(QStringLiteral("LabelWeb"));
+    LabelMail = new QLabel(mail.isEmpty() ? QString() : QStringLiteral("mailto:") + mail, TabSheetAbout);
+    LabelMail->setObjectName(QStringLiteral("LabelMail"));
     for (QLabel *l : {LabelWeb, LabelMail}) {
+        l->setVisible(!l->text().isEmpty());
         QFont f = l->font();
         f.setUnderline(true);
         l->setFont(f);
@@ -128,13 +133,22 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         MemoLic->setPlainText(text);
     } else {
-        PageControl->setTabVisible(PageControl->indexOf(TabSheetLic), false);
+        // The page stays, so that an operator looking for the agreement learns why it is not there.
+        MemoLic->setPlainText(QStringLiteral("Текст лицензионного соглашения не найден: в папке программы ") +
+                              QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) +
+                              QStringLiteral(" нет файла license.txt."));
+        m_licenceMissing = true;
     }
 }
 
 bool TFormAbout::LicencePageVisible() const
 {
     return PageControl->isTabVisible(PageControl->indexOf(TabSheetLic));
+}
+
+bool TFormAbout::LicenceMissing() const
+{
+    return m_licenceMissing;
 }
 
 void TFormAbout::showEvent(QShowEvent *event)

@@ -9,7 +9,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-// About window with the version record, the maker's contacts and the licence text.
+// About window with the version record, the maker's contacts and the licence text. Links appear only
+// when the build names the maker's addresses; without "license.txt" its page says so.
 class TFormAbout : public QDialog, public TProcessModule<TFormAbout>
 {
     Q_OBJECT
@@ -29,8 +30,13 @@ public:
     QPushButton *ButtonClose = nullptr;
 
     bool LicencePageVisible() const;
+    // No "license.txt" beside the program: the page carries the Russian note instead of the text.
+    bool LicenceMissing() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_licenceMissing = false;
 };

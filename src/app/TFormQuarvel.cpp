@@ -30,12 +30,14 @@
 #include "TManualViewer.h"
 #include "TMsgBox.h"
 #include "TPlantViewCollection.h"
+#include "TQuarvelService.h"
 #include "TSheduler.h"
 #include "TSpaceSetup.h"
 #include "TSrConfigPaths.h"
 #include "TSrFont.h"
 #include "TStaff.h"
 #include "TTabImageList.h"
+#include "TWebServer.h"
 #include "TWinMessage.h"
 #include "TWorkspace.h"
 
@@ -43,7 +45,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -60,6 +61,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -167,6 +169,7 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
 TFormQuarvel::~TFormQuarvel()
 {
     // FormDestroy: the settings are not saved here; only the settings command saves them.
+    m_web.reset();
     m_reportPlant.reset();
     TWorkspace::SetPlant(nullptr);
     TWorkspace::SetRightsSource({});
@@ -454,6 +457,7 @@ void TFormQuarvel::StartUp()
     // 15.
     if (fieldModule)
         fieldModule->Start();
+    StartWeb();
     // 16.
     if (m_mainConfig->CloseDenied)
         m_closeMode = cmMinimize;
@@ -467,6 +471,30 @@ void TFormQuarvel::StartUp()
     if (monitor)
         PostWinMessage(monitor, UM_STARTUP);
     m_started = true;
+}
+
+void TFormQuarvel::StartWeb()
+{
+    m_web.reset();
+    m_metrics.reset();
+    auto *db = TDMDB::instance();
+    if (!m_mainConfig->Web()->Enabled || !db)
+        return;
+    QString error;
+    m_web = TWebServer::Create(m_plant.get(), *m_mainConfig->Web(), db->ResolvedParams(), &error);
+    if (!m_web) {
+        AddLog(error);
+        return;
+    }
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    m_web->SetSoftName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
+    for (const QString &notice : m_web->Notices())
+        AddLog(notice);
+    // Monitoring reads the same health figures from a workstation as from a service.
+    if (auto *field = TDataModuleField::instance()) {
+        m_metrics = std::make_unique<TServiceMetrics>(field->Field(), &SaverFiguresNow);
+        m_web->SetMetrics(m_metrics->source());
+    }
 }
 
 void TFormQuarvel::ReportLoadError(const QString &text)
@@ -504,6 +532,8 @@ void TFormQuarvel::TimerTick()
     m_refreshBusy = true;
     try {
         m_tabs->RefreshWorkspace(m_plant.get());
+        if (m_web)
+            m_web->Tick();
         auto *monitor = TFormConvField::instance();
         if (isVisible() && monitor && monitor->isVisible())
             monitor->RefreshGrid();
@@ -718,14 +748,8 @@ void TFormQuarvel::FillAnalysisLists()
         reports->PreviewPanel = PanelReportPreview;
         reports->CheckListBoxViews = CheckListBoxViews;
         reports->PrepareDataSets();
-        // A template saved from the designer shows in the list at once, the selection kept by name.
-        connect(reports, &TDataModuleReports::templatesChanged, this, [this, reports] {
-            const QString current =
-                ListBoxReports->currentItem() ? ListBoxReports->currentItem()->text() : QString();
-            reports->ListTemplates(ListBoxReports);
-            const auto found = ListBoxReports->findItems(current, Qt::MatchExactly);
-            ListBoxReports->setCurrentRow(found.isEmpty() ? 0 : ListBoxReports->row(found.first()));
-        });
+        // A template saved from the designer shows in the list at once: the module fills the list
+        // again and highlights the template it shows.
     }
 }
 
@@ -803,6 +827,8 @@ void TFormQuarvel::MenuItemMainConfigClick()
     // The edits stay in force for this run, but the operator must learn that they will not survive it.
     if (!loader.LastError().isEmpty())
         TMsgBox::error(this, QStringLiteral("Параметры не сохранены:\n") + loader.LastError());
+    if (m_started)
+        StartWeb();
     if (auto *db = TDMDB::instance()) {
         if (db->Connected())
             return;

@@ -27,6 +27,8 @@ class QMenu;
 class QTabWidget;
 class TArmTabCollection;
 class TConvPlant;
+class TServiceMetrics;
+class TWebServer;
 class TChartSet;
 class TFormConvDb;
 class TFormLogin;
@@ -48,6 +50,7 @@ public:
     TMainConfig *MainConfig() const { return m_mainConfig.get(); }
     TConvPlant *Plant() const { return m_plant.get(); }
     TConvPlant *ReportPlant() const { return m_reportPlant.get(); }
+    TWebServer *Web() const { return m_web.get(); }
     TArmTabCollection *Tabs() const { return m_tabs.get(); }
     TCloseMode CloseMode() const { return m_closeMode; }
     // Called once the window has decided to end the program (end of session, SIGTERM, closed): the
@@ -146,6 +149,8 @@ private:
     // was deleted from the plant (whoever deleted it).
     void SetupArm();
     void setStatusText(const QString &text);
+    // The office web page, (re)started from the settings; the reason it cannot start goes to the log.
+    void StartWeb();
 
     TCloseMode m_closeMode = cmConfirm;
     bool m_refreshBusy = false;
@@ -158,6 +163,9 @@ private:
     std::unique_ptr<TConvPlant> m_plant;
     std::unique_ptr<TArmTabCollection> m_tabs;
     std::unique_ptr<TConvPlant> m_reportPlant;
+    // The health figures /metrics serves; they go after the server that calls them.
+    std::unique_ptr<TServiceMetrics> m_metrics;
+    std::unique_ptr<TWebServer> m_web; // goes before the plant it reads
     QLabel *m_status = nullptr;
     TFormLogin *m_formLogin = nullptr;
     TFormConvDb *m_formConvDb = nullptr;

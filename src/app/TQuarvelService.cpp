@@ -3,6 +3,7 @@
 #include "AddLog.h"
 #include "CmdLineSwitch.h"
 #include "TConvField.h"
+#include "TConvPlant.h"
 #include "TConvTermCollection.h"
 #include "TConveyerCollection.h"
 #include "TDMDB.h"
@@ -20,6 +21,7 @@
 #include "TSrConfigPaths.h"
 #include "TStatQueues.h"
 #include "TStatRejects.h"
+#include "TWebServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +145,7 @@ bool TQuarvelService::Start()
     // 5. Acquisition, every terminal's journal, clock and configuration first.
     installStopSignals(this);
     m_field->Start();
+    startWeb(field);
     AddLog(QStringLiteral("Служба запущена: портов - %1, терминалов - %2, конвейеров - %3")
                .arg(field->PortCount())
                .arg(field->Terms()->Count())
@@ -151,11 +154,46 @@ bool TQuarvelService::Start()
     return true;
 }
 
+void TQuarvelService::startWeb(TConvField *field)
+{
+    if (!m_config->Web()->Enabled)
+        return;
+    // The page shows the plant's conveyors and summators: the plant is loaded for it alone, its live
+    // figures refreshed at each processing cycle, as the workstation's window refreshes them.
+    m_plant = std::make_unique<TConvPlant>();
+    m_plant->LoadPlant();
+    if (!m_plant->LastError().isEmpty())
+        AddLog(m_plant->LastError());
+    m_plant->Bind(field);
+    QString error;
+    m_web = TWebServer::Create(m_plant.get(), *m_config->Web(), m_db->ResolvedParams(), &error);
+    if (!m_web) {
+        AddLog(error);
+        return;
+    }
+    const TFileVerInfo &ver = TFileVerInfo::Instance();
+    m_web->SetSoftName(ver.ProductName + QLatin1Char(' ') + ver.FileDescription);
+    for (const QString &notice : m_web->Notices())
+        AddLog(notice);
+    m_web->SetMetrics(m_metrics->source());
+    m_field->SetCycleSink([this] {
+        if (!m_web)
+            return;
+        m_plant->UpdateLive();
+        m_web->Tick();
+    });
+}
+
 void TQuarvelService::Stop()
 {
     if (!m_started || m_stopped)
         return;
     m_stopped = true;
+    // The page goes first: it reads the plant and the field that stop below.
+    if (m_field)
+        m_field->SetCycleSink({});
+    m_web.reset();
+    m_plant.reset();
     TSdNotify::Notify("STOPPING=1");
     AddLog(QStringLiteral("Остановка службы"));
     QElapsedTimer took;

@@ -8,12 +8,15 @@
 
 #include <memory>
 
+class TConvField;
+class TConvPlant;
 class TDMDB;
 class TDataModuleField;
 class TDataModuleSaver;
 class TMainConfig;
 class TRootLock;
 class TServiceLog;
+class TWebServer;
 
 // The workstation as a system service ("quarvel -Service"): acquisition, the terminals' journals, the
 // statistics and the saver run on a QCoreApplication, with no window and no display. It takes its
@@ -57,6 +60,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void startWeb(TConvField *field);
     void Record(const QString &line);
 
     QString m_root;
@@ -67,6 +71,9 @@ private:
     std::unique_ptr<TDataModuleSaver> m_saver;
     std::unique_ptr<TDMDB> m_db;
     std::unique_ptr<TServiceMetrics> m_metrics;
+    // The office page, when [Web] enables it, and the plant it shows; the page goes first.
+    std::unique_ptr<TConvPlant> m_plant;
+    std::unique_ptr<TWebServer> m_web;
     QString m_refusal;
     bool m_started = false;
     bool m_stopped = false;

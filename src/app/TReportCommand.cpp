@@ -8,6 +8,7 @@
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TReportContext.h"
+#include "TReportExportJob.h"
 #include "TRptExport.h"
 #include "TRptReport.h"
 #include "TSrConfigPaths.h"
@@ -34,11 +35,6 @@ bool parseMoment(const QString &text, TDateTime *value)
         return false;
     *value = SrDateTime::fromQDateTime(dt);
     return true;
-}
-
-QString timeText(TDateTime t)
-{
-    return SrDateTime::toQDateTime(t).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 } // namespace
 
@@ -80,63 +76,26 @@ int TReportCommand::Run(const QStringList &args, QString *errors)
     if (end <= start)
         return fail(ecArguments, QStringLiteral("Конец интервала должен быть позже его начала"));
 
-    // The template, by its listed name; letter case decides only between two otherwise equal names.
-    QStringList files;
-    const QStringList names = TDataModuleReports::FindTemplates(&files);
-    int index = static_cast<int>(names.indexOf(name));
-    for (int i = 0; index < 0 && i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-            index = i;
-    if (index < 0)
-        return fail(ecArguments, QStringLiteral("Отчет \"") + name + QStringLiteral("\" не найден в папке ") +
-                                     TDataModuleReports::TemplateFolder());
-    TRptReport report;
-    const QString loadError = report.LoadFromFile(files[index]);
-    if (!loadError.isEmpty())
-        return fail(ecTemplate, QStringLiteral("Ошибка загрузки отчета: ") + loadError);
+    const QStringList viewParts = views.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    TReportExportJob job;
+    const int prepared = job.Prepare(name, start, end, hasViews ? &viewParts : nullptr,
+                                     TFileVerInfo::Instance().ProductName + QLatin1Char(' ') +
+                                         TFileVerInfo::Instance().FileDescription,
+                                     errors);
+    if (prepared != TReportExportJob::rOk)
+        return prepared;
 
     TMainConfig config;
     TMainConfigLoader settings(QStringLiteral("ConvSettings.ini"));
     settings.Load(&config);
     if (!settings.LastError().isEmpty() && QFileInfo::exists(settings.FilePath()))
         return fail(ecTemplate, QStringLiteral("Ошибка чтения настроек: ") + settings.LastError());
-    TConvPlant plant;
-    plant.LoadReportPlant();
-    if (!plant.ReportError().isEmpty())
-        return fail(ecTemplate, QStringLiteral("Ошибка загрузки предприятия: ") + plant.ReportError());
-    plant.Bind(nullptr);
-
-    TReportContext context;
-    context.Plant = &plant;
-    context.PrepareDataSets();
-    context.IntervalStart = start;
-    context.IntervalEnd = end;
-    context.IntervalCaption = timeText(start) + QStringLiteral(" - ") + timeText(end);
-    context.Soft =
-        TFileVerInfo::Instance().ProductName + QLatin1Char(' ') + TFileVerInfo::Instance().FileDescription;
-    context.OnWarning = [errors](const QString &text, const QString &caption) {
-        if (errors)
-            *errors += caption + QStringLiteral(": ") +
-                       QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
-    };
-    if (hasViews) {
-        std::vector<bool> checks(static_cast<std::size_t>(context.ViewCount()), false);
-        for (const QString &part : views.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int n = part.trimmed().toInt(&ok);
-            if (!ok || n < 1 || n > context.ViewCount())
-                return fail(ecArguments, QStringLiteral("Неверный номер участка \"") + part.trimmed() +
-                                             QStringLiteral("\" в -Views: допустимы 1..") +
-                                             QString::number(context.ViewCount()));
-            checks[static_cast<std::size_t>(n - 1)] = true;
-        }
-        context.ViewChecks = [checks] { return checks; };
-    }
+    TReportContext &context = job.Context();
 
     TDMDB db;
     db.ApplyParams(*config.DbParams());
     context.Db = &db;
-    TRptPrepared prepared;
+    TRptPrepared report;
     bool done = false, built = false;
     QString dbError;
     QEventLoop loop;
@@ -148,7 +107,7 @@ int TReportCommand::Run(const QStringList &args, QString *errors)
             loop.quit();
         },
         [&](TDMDB &) {
-            prepared = TDataModuleReports::Build(report, context);
+            report = job.Build();
             built = true;
             done = true;
             loop.quit();
@@ -162,7 +121,7 @@ int TReportCommand::Run(const QStringList &args, QString *errors)
         return fail(ecDatabase, QStringLiteral("Ошибка обращения к базе данных") +
                                     (dbError.isEmpty() ? QString() : QStringLiteral(": ") + dbError));
     db.Disconnect();
-    const QString exportError = TRptExport::ToFile(prepared, file);
+    const QString exportError = TRptExport::ToFile(report, file);
     if (!exportError.isEmpty())
         return fail(ecFile, exportError);
     return ecOk;

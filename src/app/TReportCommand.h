@@ -18,6 +18,9 @@ public:
         ecTemplate = 3,  // the template or the plant cannot be read
         ecDatabase = 4,  // the database cannot be reached or read
         ecFile = 5,      // the file cannot be written
+        // The interval is longer than the hourly data set's 768 hours: a cut report would pass for a
+        // whole one, so nothing is written.
+        ecTooLong = 6,
     };
 
     // Whether the command line asks for a report rather than the workstation.

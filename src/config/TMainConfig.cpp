@@ -4,7 +4,8 @@
 
 TMainConfig::TMainConfig()
     : m_dbParams(std::make_unique<TDbParams>()), m_font(std::make_unique<TSrFont>()),
-      m_convDb(std::make_unique<TConvDbParams>())
+      m_convDb(std::make_unique<TConvDbParams>()),
+      m_web(std::make_unique<TWebParams>())
 {
 }
 
@@ -26,6 +27,7 @@ const TPropList &TMainConfig::staticProperties()
                 [](C &c, qint64 v) { c.ServerPort = static_cast<int>(std::max<qint64>(0, v)); })
             .object<C>("DbParams", [](C &c) -> TSrObject * { return c.DbParams(); })
             .object<C>("Font", [](C &c) -> TSrObject * { return c.Font(); })
-            .object<C>("ConvDb", [](C &c) -> TSrObject * { return c.ConvDb(); });
+            .object<C>("ConvDb", [](C &c) -> TSrObject * { return c.ConvDb(); })
+            .object<C>("Web", [](C &c) -> TSrObject * { return c.Web(); });
     return list;
 }

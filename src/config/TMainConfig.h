@@ -4,6 +4,7 @@
 #include "TDbParams.h"
 #include "TSrFont.h"
 #include "TSrObject.h"
+#include "TWebParams.h"
 
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     TSrFont *Font() const { return m_font.get(); }
     // The hour statistics editor: its modification password.
     TConvDbParams *ConvDb() const { return m_convDb.get(); }
+    // The office web page ([Web]).
+    TWebParams *Web() const { return m_web.get(); }
 
     quint32 CurrentRights() const { return m_currentRights; }
     void SetCurrentRights(quint32 mask) { m_currentRights = mask; }
@@ -33,5 +36,6 @@ private:
     std::unique_ptr<TDbParams> m_dbParams;
     std::unique_ptr<TSrFont> m_font;
     std::unique_ptr<TConvDbParams> m_convDb;
+    std::unique_ptr<TWebParams> m_web;
     quint32 m_currentRights = 0;
 };

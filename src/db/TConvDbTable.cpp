@@ -17,19 +17,15 @@ constexpr int kMaxSeconds = 32767;
 
 bool TConvDbTable::Row::ChecksumMatches() const
 {
-    if (!dt.isValid() || fcounter < 0 || fcounter > 0xFFFFFFFFLL || worked < 0 || stopped < 0)
+    if (!dt.isValid())
         return false;
-    THourStat s;
-    s.Summ = summ;
-    s.FCounter = static_cast<std::uint32_t>(fcounter);
-    s.Worked = static_cast<std::uint32_t>(worked);
-    s.Stopped = static_cast<std::uint32_t>(stopped);
+    THourStat hour;
     const QDate d = dt.date();
-    s.Year = static_cast<std::uint16_t>(d.year());
-    s.Month = static_cast<std::uint16_t>(d.month());
-    s.Day = static_cast<std::uint16_t>(d.day());
-    s.Hour = static_cast<std::uint16_t>(dt.time().hour());
-    return THourRow::Checksum(s) == static_cast<std::uint32_t>(checksum);
+    hour.Year = static_cast<std::uint16_t>(d.year());
+    hour.Month = static_cast<std::uint16_t>(d.month());
+    hour.Day = static_cast<std::uint16_t>(d.day());
+    hour.Hour = static_cast<std::uint16_t>(dt.time().hour());
+    return THourRow::Matches(hour, summ, fcounter, worked, stopped, checksum);
 }
 
 TConvDbTable::Row TConvDbTable::Row::FromRecord(const QSqlRecord &r)

@@ -1,9 +1,7 @@
 #include "TDbReadWorker.h"
 
-#include "TDbError.h"
-#include "TDbSession.h"
-#include "TStatSchema.h"
 #include "TStatementWatchdog.h"
+#include "TWorkerConnection.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -52,10 +50,7 @@ void TDbReadWorker::Beat()
 
 void TDbReadWorker::close()
 {
-    if (m_watchdog)
-        m_watchdog->Detach();
-    if (QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::database(m_connectionName, false).close();
+    TWorkerConnection::Close(m_connectionName, m_watchdog.get());
     m_open = false;
 }
 
@@ -63,55 +58,18 @@ void TDbReadWorker::Shutdown()
 {
     if (m_idle)
         m_idle->stop();
-    close();
-    if (QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::removeDatabase(m_connectionName);
+    TWorkerConnection::Remove(m_connectionName, m_watchdog.get());
+    m_open = false;
 }
 
 bool TDbReadWorker::open(const TDMDB::ConnParams &p, QString *error)
 {
-    if (p.driver.isEmpty()) {
-        *error = QStringLiteral("Неизвестный провайдер базы данных \"") + p.provider + QLatin1Char('"');
+    if (!TWorkerConnection::Open(m_connectionName, p, p.options, p.limits.connectSeconds * 1000, &m_stop,
+                                 error))
         return false;
-    }
-    // Qt's Firebird driver has no connect time-out of its own.
-    if (p.driver == QLatin1String("QIBASE") &&
-        !TDbSession::ServerReachable(p.driver, p.host, p.database, p.port, p.limits.connectSeconds * 1000,
-                                     &m_stop, error))
-        return false;
-    if (QSqlDatabase::contains(m_connectionName) &&
-        QSqlDatabase::database(m_connectionName, false).driverName() != p.driver)
-        QSqlDatabase::removeDatabase(m_connectionName);
-    if (!QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::addDatabase(p.driver, m_connectionName);
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    db.setHostName(p.host);
-    db.setDatabaseName(p.database);
-    db.setUserName(p.user);
-    db.setPassword(p.password);
-    db.setPort(p.port);
-    db.setConnectOptions(p.options);
-    if (!db.open()) {
-        *error = TDbError::describe(db.lastError());
-        if (error->isEmpty())
-            *error = QStringLiteral("Не удалось подключиться к базе данных");
-        return false;
-    }
-    try {
-        TDbSession::ApplySessionLimits(db, p.limits, p.sqlServer);
-        if (p.driver == QLatin1String("QSQLITE"))
-            TStatSchema::EnsureEmbeddedTables(db);
-    } catch (const std::exception &e) {
-        *error = QString::fromUtf8(e.what());
-        db.close();
-        return false;
-    }
     m_open = true;
     m_openParams = p;
-    // Firebird waits for a lock without limit: its statements are cancelled from outside instead.
-    if (!m_watchdog)
-        m_watchdog = std::make_unique<TStatementWatchdog>();
-    m_watchdog->Attach(db, p.limits.lockSeconds > 0 ? p.limits.lockSeconds : p.limits.statementSeconds);
+    TWorkerConnection::Watch(m_connectionName, p, m_watchdog);
     return true;
 }
 

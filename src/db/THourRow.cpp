@@ -130,3 +130,19 @@ bool THourRowReader::Read(const QSqlQuery &query, int *convId, THourStat *rec) c
     rec->Stopped = THourRow::Seconds(query.value(m_stopped));
     return true;
 }
+
+bool THourRow::Matches(const THourStat &hour, double summ, std::int64_t fcounter, std::int64_t worked,
+                       std::int64_t stopped, std::int64_t checksum)
+{
+    if (fcounter < 0 || fcounter > 0xFFFFFFFFLL || worked < 0 || worked > 0xFFFFFFFFLL || stopped < 0 ||
+        stopped > 0xFFFFFFFFLL)
+        return false;
+    THourStat s = hour;
+    s.Summ = summ;
+    s.FCounter = static_cast<std::uint32_t>(fcounter);
+    s.Worked = static_cast<std::uint32_t>(worked);
+    s.Stopped = static_cast<std::uint32_t>(stopped);
+    // A driver may hand the column over as a 32-bit signed, a 64-bit or an unsigned value: only its low
+    // 32 bits are the stored pattern.
+    return Checksum(s) == static_cast<std::uint32_t>(static_cast<std::uint64_t>(checksum));
+}

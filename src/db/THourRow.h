@@ -26,6 +26,13 @@ public:
     static QDate Date(const THourStat &s) { return QDate(s.Year, s.Month, s.Day); }
     static QTime Time(const THourStat &s) { return QTime(s.Hour, 59, 59, 0); }
 
+    // Whether a stored row's check value matches its figures; `hour` gives the date and hour it covers.
+    // A figure the record cannot hold (FCOUNTER beyond 32 bits, negative seconds) never matches: the
+    // saver wrote no such row. Every reader that marks altered hours (hour editor, saver, charts, web
+    // page) asks here, so that a row is altered on every screen or on none.
+    static bool Matches(const THourStat &hour, double summ, std::int64_t fcounter, std::int64_t worked,
+                        std::int64_t stopped, std::int64_t checksum);
+
     // Why the record cannot be stored as it is, or the empty text. Some drivers cut an integer that
     // does not fit its column to the low bits without an error, which would store a wrong figure.
     static QString Unstorable(const THourStat &s);

@@ -8,6 +8,7 @@
 #include "TStatRejects.h"
 #include "TStatSchema.h"
 #include "TStatementWatchdog.h"
+#include "TWorkerConnection.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -291,10 +292,7 @@ bool TSaverWorker::Pause(int ms)
 
 void TSaverWorker::CloseConnection()
 {
-    if (m_watchdog)
-        m_watchdog->Detach();
-    if (QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::database(m_connectionName, false).close();
+    TWorkerConnection::Close(m_connectionName, m_watchdog.get());
     m_open = false;
 }
 
@@ -302,9 +300,8 @@ void TSaverWorker::Shutdown()
 {
     if (m_idleTimer)
         m_idleTimer->stop();
-    CloseConnection();
-    if (QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::removeDatabase(m_connectionName);
+    TWorkerConnection::Remove(m_connectionName, m_watchdog.get());
+    m_open = false;
 }
 
 template<class Record> bool TSaverWorker::SetAside(const Record &record, const QString &reason)
@@ -332,28 +329,9 @@ void TSaverWorker::IdleTick()
 bool TSaverWorker::ConnectOnce(const TSaverJob &job, QString *error)
 {
     const TDMDB::ConnParams &p = job.params;
-    if (p.driver.isEmpty()) {
-        *error = QStringLiteral("Неизвестный провайдер базы данных \"") + p.provider + QLatin1Char('"');
-        return false;
-    }
     int timeoutMs = p.limits.connectSeconds * 1000;
     if (job.final)
         timeoutMs = static_cast<int>(std::max<qint64>(1, job.deadline.remainingTime()));
-    // Qt's Firebird driver has no connect time-out of its own.
-    if (p.driver == QLatin1String("QIBASE") &&
-        !TDbSession::ServerReachable(p.driver, p.host, p.database, p.port, timeoutMs, &m_stop, error))
-        return false;
-    if (QSqlDatabase::contains(m_connectionName) &&
-        QSqlDatabase::database(m_connectionName, false).driverName() != p.driver)
-        QSqlDatabase::removeDatabase(m_connectionName);
-    if (!QSqlDatabase::contains(m_connectionName))
-        QSqlDatabase::addDatabase(p.driver, m_connectionName);
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    db.setHostName(p.host);
-    db.setDatabaseName(p.database);
-    db.setUserName(p.user);
-    db.setPassword(p.password);
-    db.setPort(p.port);
     QString options = p.options;
     if (job.final && p.driver == QLatin1String("QPSQL")) {
         // The shutdown's deadline bounds the whole attempt, including the server's first answer.
@@ -361,27 +339,12 @@ bool TSaverWorker::ConnectOnce(const TSaverJob &job, QString *error)
                                            QRegularExpression::CaseInsensitiveOption);
         options.replace(re, QStringLiteral("connect_timeout=%1").arg(std::max(2, (timeoutMs + 999) / 1000)));
     }
-    db.setConnectOptions(options);
-    if (!db.open()) {
-        *error = TDbError::describe(db.lastError());
+    if (!TWorkerConnection::Open(m_connectionName, p, options, timeoutMs, &m_stop, error,
+                                 [this](QSqlDatabase &db) { ProbeHourKey(db); }))
         return false;
-    }
-    try {
-        TDbSession::ApplySessionLimits(db, p.limits, p.sqlServer);
-        if (p.driver == QLatin1String("QSQLITE"))
-            TStatSchema::EnsureEmbeddedTables(db);
-        ProbeHourKey(db);
-    } catch (const std::exception &e) {
-        *error = QString::fromUtf8(e.what());
-        db.close();
-        return false;
-    }
     m_open = true;
     m_openParams = p;
-    // Firebird waits for a lock without limit: its statements are cancelled from outside instead.
-    if (!m_watchdog)
-        m_watchdog = std::make_unique<TStatementWatchdog>();
-    m_watchdog->Attach(db, p.limits.lockSeconds > 0 ? p.limits.lockSeconds : p.limits.statementSeconds);
+    TWorkerConnection::Watch(m_connectionName, p, m_watchdog);
     return true;
 }
 

@@ -14,24 +14,32 @@
 #include "TTreeReportData.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDataStream>
 #include <QDir>
+#include <QDrag>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 const QString kObjectsMime = QStringLiteral("application/x-quarvel-report-objects");
@@ -61,6 +69,45 @@ private:
     bool m_first = true;
 };
 
+// A palette button: a click chooses the object for the next click on a band, a drag carries it
+// there at once.
+class TPaletteButton : public QToolButton
+{
+public:
+    TPaletteButton(const QString &label, QWidget *parent) : QToolButton(parent), m_label(label) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_pressPos = event->position().toPoint();
+        QToolButton::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton) ||
+            (event->position().toPoint() - m_pressPos).manhattanLength() <
+                QApplication::startDragDistance()) {
+            QToolButton::mouseMoveEvent(event);
+            return;
+        }
+        setDown(false);
+        auto *mime = new QMimeData;
+        mime->setData(TFrameReportPage::PaletteMimeType(), m_label.toUtf8());
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->setPixmap(grab());
+        drag->exec(Qt::CopyAction);
+    }
+
+private:
+    QString m_label;
+    QPoint m_pressPos;
+};
+
+// Zoom steps, in per cent of the real size.
+constexpr int kZoomSteps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
+
 QString bandPrefix(int type)
 {
     static const char *const prefixes[] = {"ReportTitle", "PageHeader", "MasterData", "ReportSummary",
@@ -84,6 +131,10 @@ TFormReportDesigner::TFormReportDesigner(QWidget *parent)
     ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
     ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(ToolBarMain);
+    ToolBarObjects = new QToolBar(this);
+    ToolBarObjects->setObjectName(QStringLiteral("ToolBarObjects"));
+    ToolBarObjects->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(ToolBarObjects);
 
     SplitterMain = new QSplitter(Qt::Horizontal, this);
     SplitterMain->setObjectName(QStringLiteral("SplitterMain"));
@@ -114,6 +165,14 @@ TFormReportDesigner::TFormReportDesigner(QWidget *parent)
     FrameProps->SplitterMain->setSizes({160, 320});
 
     buildActions();
+    buildPalette();
+    // Both trees show whole names: the column takes its contents' width and scrolls when it must.
+    for (QTreeWidget *tree : {static_cast<QTreeWidget *>(TreeData), FrameProps->TreeView}) {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        tree->setTextElideMode(Qt::ElideNone);
+    }
 
     connect(PagePanel, &TFrameReportPage::selectionChanged, this, &TFormReportDesigner::showSelection);
     connect(PagePanel, &TFrameReportPage::changed, this, [this](const QString &text) {
@@ -247,9 +306,157 @@ void TFormReportDesigner::buildActions()
     });
 }
 
+void TFormReportDesigner::buildPalette()
+{
+    auto *label = new QLabel(QStringLiteral(" Объекты: "), ToolBarObjects);
+    ToolBarObjects->addWidget(label);
+    auto *group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const struct
+    {
+        QAction **action;
+        const char *name, *text, *label, *hint;
+    } kinds[] = {
+        {&ActionAddText, "ActionAddText", "Текст", "text",
+         "Текст: перетащите на бэнд или выберите и щелкните по бэнду"},
+        {&ActionAddLine, "ActionAddLine", "Линия", "line",
+         "Линия: перетащите на бэнд или выберите и щелкните по бэнду"},
+        {&ActionAddPicture, "ActionAddPicture", "Рисунок", "picture",
+         "Рисунок: перетащите на бэнд или выберите и щелкните по бэнду"},
+        {&ActionAddCross, "ActionAddCross", "Перекрестная таблица", "cross",
+         "Перекрестная таблица: перетащите на бэнд или выберите и щелкните по бэнду"},
+    };
+    for (const auto &k : kinds) {
+        auto *action = new QAction(QString::fromUtf8(k.text), this);
+        action->setObjectName(QString::fromLatin1(k.name));
+        action->setToolTip(QString::fromUtf8(k.hint));
+        action->setCheckable(true);
+        group->addAction(action);
+        const QString kind = QString::fromLatin1(k.label);
+        auto *button = new TPaletteButton(kind, ToolBarObjects);
+        button->setObjectName(QStringLiteral("Button") + QString::fromLatin1(k.name).mid(6));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        ToolBarObjects->addWidget(button);
+        connect(action, &QAction::toggled, this, [this, kind](bool on) {
+            if (on)
+                PagePanel->SetPendingObject(kind);
+            else if (PagePanel->PendingObject() == kind)
+                PagePanel->SetPendingObject(QString());
+        });
+        *k.action = action;
+    }
+    connect(PagePanel, &TFrameReportPage::pendingObjectDone, this, [group] {
+        if (QAction *checked = group->checkedAction())
+            checked->setChecked(false);
+    });
+    ToolBarObjects->addSeparator();
+
+    auto add = [this](const QString &name, const QString &text, const QKeySequence &key) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        ToolBarObjects->addAction(action);
+        addAction(action);
+        return action;
+    };
+    ActionZoomOut = add(QStringLiteral("ActionZoomOut"), QStringLiteral("Мельче"), QKeySequence::ZoomOut);
+    connect(ActionZoomOut, &QAction::triggered, this, &TFormReportDesigner::ZoomOut);
+    ActionZoomIn = add(QStringLiteral("ActionZoomIn"), QStringLiteral("Крупнее"), QKeySequence::ZoomIn);
+    connect(ActionZoomIn, &QAction::triggered, this, &TFormReportDesigner::ZoomIn);
+    ActionZoom100 = add(QStringLiteral("ActionZoom100"), QStringLiteral("100 %"), QKeySequence());
+    connect(ActionZoom100, &QAction::triggered, this, &TFormReportDesigner::ZoomActualSize);
+    ActionZoomFit = add(QStringLiteral("ActionZoomFit"), QStringLiteral("По ширине"), QKeySequence());
+    connect(ActionZoomFit, &QAction::triggered, this, &TFormReportDesigner::ZoomFitWidth);
+    LabelZoom = new QLabel(ToolBarObjects);
+    LabelZoom->setObjectName(QStringLiteral("LabelZoom"));
+    LabelZoom->setMinimumWidth(LabelZoom->fontMetrics().horizontalAdvance(QStringLiteral(" 400 % ")));
+    ToolBarObjects->addWidget(LabelZoom);
+    setScale(PagePanel->Scale());
+}
+
+double TFormReportDesigner::actualSizeScale() const
+{
+    // Pixels per tenth of a millimetre at the screen's resolution.
+    return PagePanel->logicalDpiX() / 254.0;
+}
+
+int TFormReportDesigner::ZoomPercent() const
+{
+    return static_cast<int>(std::lround(PagePanel->Scale() / actualSizeScale() * 100.0));
+}
+
+void TFormReportDesigner::setScale(double scale)
+{
+    PagePanel->SetScale(scale);
+    LabelZoom->setText(QStringLiteral(" %1 % ").arg(ZoomPercent()));
+}
+
+void TFormReportDesigner::ZoomIn()
+{
+    const int now = ZoomPercent();
+    for (int step : kZoomSteps)
+        if (step > now) {
+            setScale(actualSizeScale() * step / 100.0);
+            return;
+        }
+}
+
+void TFormReportDesigner::ZoomOut()
+{
+    const int now = ZoomPercent();
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+        if (*it < now) {
+            setScale(actualSizeScale() * *it / 100.0);
+            return;
+        }
+}
+
+void TFormReportDesigner::ZoomActualSize()
+{
+    setScale(actualSizeScale());
+}
+
+void TFormReportDesigner::ZoomFitWidth()
+{
+    const TRptPage *page = PagePanel->Page();
+    if (!page)
+        return;
+    // The room beside a vertical scroll bar, so that fitting the width never asks for a horizontal one.
+    const int room = ScrollBoxPage->width() - 2 * ScrollBoxPage->frameWidth() -
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * TFrameReportPage::kOrigin - 4;
+    const double sheet = page->SheetSizeMm().width() * 10.0;
+    if (room > 0 && sheet > 0)
+        setScale(room / sheet);
+}
+
 void TFormReportDesigner::SetDesignData(const TRptDesignData &data)
 {
     TreeData->SetData(data);
+    fitTrees();
+}
+
+void TFormReportDesigner::fitTrees()
+{
+    // Each tree's pane grows to its widest name; the page takes what is left. Panes only grow, so that a
+    // name that went away leaves no jumping.
+    if (!isVisible())
+        return;
+    auto wanted = [](QTreeWidget *tree) {
+        return std::min(360, static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0) +
+                                 2 * tree->frameWidth() +
+                                 tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+    };
+    const int tree = wanted(TreeData), props = wanted(FrameProps->TreeView);
+    const QList<int> sizes = SplitterMain->sizes();
+    if (sizes.size() == 3 && sizes[0] < tree)
+        SplitterMain->setSizes({tree, sizes[0] + sizes[1] - tree, sizes[2]});
+    // The object tree takes at most half of its pane: the grid's values need the room more.
+    const QList<int> inner = FrameProps->SplitterMain->sizes();
+    const int innerTotal = inner.size() == 2 ? inner[0] + inner[1] : 0;
+    const int objects = std::min(props, innerTotal / 2);
+    if (inner.size() == 2 && inner[0] < objects)
+        FrameProps->SplitterMain->setSizes({objects, innerTotal - objects});
 }
 
 QString TFormReportDesigner::OpenFile(const QString &path)
@@ -295,6 +502,21 @@ void TFormReportDesigner::resetHistory()
     PagePanel->ClearSelection();
     showPage(0);
     updateTitle();
+    // A template opens fitted to the window's width, so that titles centred on a wide sheet are in view.
+    m_fitPending = true;
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_fitPending, false))
+                ZoomFitWidth();
+        });
+}
+
+void TFormReportDesigner::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitTrees();
+    if (std::exchange(m_fitPending, false))
+        ZoomFitWidth();
 }
 
 void TFormReportDesigner::showPage(int index)
@@ -321,6 +543,7 @@ void TFormReportDesigner::showSelection()
     else
         FrameProps->Clear();
     m_restoring = false;
+    fitTrees();
     const bool hasObjects = !items.isEmpty();
     ActionDelete->setEnabled(hasObjects);
     ActionCopy->setEnabled(hasObjects);

@@ -10,6 +10,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QScrollArea;
 class QSplitter;
 class QToolBar;
@@ -62,11 +63,31 @@ public:
     // Puts the template back into a recorded state (undo and redo).
     void RestoreSnapshot(const QByteArray &bytes);
 
+    // The view's scale: 100 % is the sheet's real size on the screen; "По ширине" fits the sheet to the
+    // window's width, as the designer opens a template.
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomActualSize();
+    void ZoomFitWidth();
+    int ZoomPercent() const;
+
     TFrameReportPage *PagePanel = nullptr;
     TFrameSrConfig *FrameProps = nullptr;
     TTreeReportData *TreeData = nullptr;
     QUndoStack *UndoStack = nullptr;
     QToolBar *ToolBarMain = nullptr;
+    // The objects a template is made of, to drag onto a band or to choose and then click on one, and
+    // the zoom.
+    QToolBar *ToolBarObjects = nullptr;
+    QAction *ActionAddText = nullptr;
+    QAction *ActionAddLine = nullptr;
+    QAction *ActionAddPicture = nullptr;
+    QAction *ActionAddCross = nullptr;
+    QAction *ActionZoomIn = nullptr;
+    QAction *ActionZoomOut = nullptr;
+    QAction *ActionZoom100 = nullptr;
+    QAction *ActionZoomFit = nullptr;
+    QLabel *LabelZoom = nullptr;
     QComboBox *ComboBoxPage = nullptr;
     QScrollArea *ScrollBoxPage = nullptr;
     QSplitter *SplitterMain = nullptr;
@@ -89,8 +110,15 @@ Q_SIGNALS:
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildActions();
+    void buildPalette();
+    void setScale(double scale);
+    void fitTrees();
+    double actualSizeScale() const;
     void showPage(int index);
     void showSelection();
     void resetHistory();
@@ -103,4 +131,5 @@ private:
     QByteArray m_current; // the template as last recorded
     int m_pageIndex = 0;
     bool m_restoring = false;
+    bool m_fitPending = true; // fit the width once the window shows the template
 };

@@ -18,7 +18,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr int kHandle = 7;   // the resize handle's side, pixels
@@ -68,7 +72,7 @@ void TFrameReportPage::SetPage(TRptPage *page)
 
 void TFrameReportPage::SetScale(double scale)
 {
-    m_scale = std::clamp(scale, 0.1, 4.0);
+    m_scale = std::clamp(scale, 0.05, 6.0);
     updateSize();
     update();
 }
@@ -260,6 +264,70 @@ TRptObject *TFrameReportPage::AddText(int band, const QPoint &pos, const QString
     return added;
 }
 
+TRptObject *TFrameReportPage::AddObject(int band, const QPoint &pos, const QString &label)
+{
+    TRptBand *b = Band(band);
+    if (!b)
+        return nullptr;
+    if (label == QLatin1String("text"))
+        return AddText(band, pos, QStringLiteral("Текст"));
+    auto *object = dynamic_cast<TRptObject *>(b->Objects()->AddObjectItem(label));
+    if (!object)
+        return nullptr;
+    object->SetName(UniqueName(object->className().mid(4)));
+    const QRect body = BandRect(band);
+    const int left =
+        std::clamp(Snap(toTenths(pos.x() - body.left())), 0, std::max(0, m_page->ContentWidth() - 100));
+    int width = 300, height = 0;
+    if (label == QLatin1String("picture")) {
+        width = 200;
+        height = 200;
+    } else if (label == QLatin1String("cross")) {
+        width = std::max(100, m_page->ContentWidth() - left);
+        height = std::max(m_gridStep, std::min(200, b->Height()));
+    }
+    const int top = std::clamp(Snap(toTenths(pos.y() - body.top())), 0, std::max(0, b->Height() - height));
+    object->SetBounds(left, top, width, height);
+    Select(band, {b->Objects()->Count() - 1});
+    updateSize();
+    return object;
+}
+
+void TFrameReportPage::SetPendingObject(const QString &label)
+{
+    m_pending = label;
+    if (m_pending.isEmpty())
+        unsetCursor();
+    else
+        setCursor(Qt::CrossCursor);
+}
+
+void TFrameReportPage::moveSelectionToBand(int target)
+{
+    TRptBand *from = Band(m_band);
+    TRptBand *to = Band(target);
+    if (!from || !to || target == m_band)
+        return;
+    // The objects keep their place on the page: their top is counted from the new band's top.
+    const int shift = toTenths(BandRect(m_band).top() - BandRect(target).top());
+    QList<int> objects = m_objects;
+    std::sort(objects.begin(), objects.end(), std::greater<int>());
+    std::vector<std::unique_ptr<TSrObject>> moved;
+    for (int i : objects)
+        if (auto item = from->Objects()->Extract(i))
+            moved.push_back(std::move(item));
+    QList<int> selected;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        if (auto *o = dynamic_cast<TRptObject *>(it->get())) {
+            o->SetTop(std::clamp(Snap(o->Top() + shift), 0, std::max(0, to->Height() - o->Height())));
+            o->SetLeft(std::max(0, o->Left()));
+        }
+        to->Objects()->Insert(to->Objects()->Count(), std::move(*it));
+        selected.append(to->Objects()->Count() - 1);
+    }
+    Select(target, selected);
+}
+
 QSize TFrameReportPage::sizeHint() const
 {
     if (!m_page)
@@ -384,6 +452,16 @@ void TFrameReportPage::mousePressEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     const QPoint pos = event->position().toPoint();
+    if (!m_pending.isEmpty()) {
+        // The object chosen on the palette goes where the click is; outside every band it is given up.
+        const QString label = m_pending;
+        SetPendingObject(QString());
+        const bool placed = AddObject(BandAt(pos), pos, label) != nullptr;
+        Q_EMIT pendingObjectDone();
+        if (placed)
+            Q_EMIT changed(QStringLiteral("Новый объект"));
+        return;
+    }
     m_pressPos = pos;
     m_moved = false;
     m_mode = dmNone;
@@ -456,8 +534,9 @@ void TFrameReportPage::mouseMoveEvent(QMouseEvent *event)
             continue;
         QRect target = origin.bounds;
         if (m_mode == dmMove) {
+            // Above the band's top only on the way to another band; the release settles it.
             target.moveLeft(std::max(0, Snap(origin.bounds.left() + dx)));
-            target.moveTop(std::max(0, Snap(origin.bounds.top() + dy)));
+            target.moveTop(Snap(origin.bounds.top() + dy));
         } else {
             const int right = Snap(origin.bounds.left() + origin.bounds.width() + dx);
             const int bottom = Snap(origin.bounds.top() + origin.bounds.height() + dy);
@@ -482,6 +561,17 @@ void TFrameReportPage::mouseReleaseEvent(QMouseEvent *event)
     if (!m_moved)
         return;
     m_moved = false;
+    if (mode == dmMove) {
+        const int target = BandAt(event->position().toPoint());
+        if (target >= 0 && target != m_band) {
+            moveSelectionToBand(target);
+            Q_EMIT changed(QStringLiteral("Перенос в другой бэнд"));
+            return;
+        }
+        for (TRptObject *o : SelectedItems())
+            o->SetTop(std::max(0, o->Top()));
+        update();
+    }
     Q_EMIT changed(mode == dmBand     ? QStringLiteral("Высота бэнда")
                    : mode == dmResize ? QStringLiteral("Размер объекта")
                                       : QStringLiteral("Перемещение"));
@@ -489,6 +579,12 @@ void TFrameReportPage::mouseReleaseEvent(QMouseEvent *event)
 
 void TFrameReportPage::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && !m_pending.isEmpty()) {
+        SetPendingObject(QString());
+        Q_EMIT pendingObjectDone();
+        event->accept();
+        return;
+    }
     QPoint direction;
     switch (event->key()) {
     case Qt::Key_Left:
@@ -533,13 +629,16 @@ void TFrameReportPage::keyPressEvent(QKeyEvent *event)
 
 void TFrameReportPage::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasFormat(TTreeReportData::MimeType()))
+    if (event->mimeData()->hasFormat(TTreeReportData::MimeType()) ||
+        event->mimeData()->hasFormat(PaletteMimeType()))
         event->acceptProposedAction();
 }
 
 void TFrameReportPage::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasFormat(TTreeReportData::MimeType()) && BandAt(event->position().toPoint()) >= 0)
+    if ((event->mimeData()->hasFormat(TTreeReportData::MimeType()) ||
+         event->mimeData()->hasFormat(PaletteMimeType())) &&
+        BandAt(event->position().toPoint()) >= 0)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -549,6 +648,16 @@ void TFrameReportPage::dropEvent(QDropEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     const int band = BandAt(pos);
+    if (event->mimeData()->hasFormat(PaletteMimeType())) {
+        const QString label = QString::fromUtf8(event->mimeData()->data(PaletteMimeType()));
+        if (!AddObject(band, pos, label)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        Q_EMIT changed(QStringLiteral("Новый объект"));
+        return;
+    }
     const QString expression = QString::fromUtf8(event->mimeData()->data(TTreeReportData::MimeType()));
     if (band < 0 || expression.isEmpty()) {
         event->ignore();

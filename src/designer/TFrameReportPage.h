@@ -9,10 +9,12 @@ class TRptObject;
 class TRptPage;
 
 // One page of a template drawn to scale with its bands stacked in the order they are kept, each under a
-// caption strip. Objects are selected, moved and resized with the mouse on a grid, band heights are
-// dragged at their lower edge, and expressions dropped from the data tree become texts. The arrow keys
-// nudge the selected objects by one grid step, with Shift by one fine step. Every finished change (a
-// drag, a drop, one key press) is announced with changed(), so that the window can record an undo step.
+// caption strip. Objects are selected, moved and resized with the mouse on a grid (a move that ends
+// over another band carries them into it), band heights are dragged at their lower edge, expressions
+// dropped from the data tree become texts, and objects of the palette are dropped onto a band or placed
+// with a click after choosing them (SetPendingObject). The arrow keys nudge the selected objects by one
+// grid step, with Shift by one fine step. Every finished change (a drag, a drop, one key press) is
+// announced with changed(), so that the window can record an undo step.
 class TFrameReportPage : public QWidget
 {
     Q_OBJECT
@@ -54,6 +56,14 @@ public:
 
     // Adds a text showing expression at a point of a band (pixels) and selects it.
     TRptObject *AddText(int band, const QPoint &pos, const QString &expression);
+    // Adds a new object of a palette's kind ("text", "line", "picture", "cross") at a point of a band
+    // (pixels) and selects it; null outside every band.
+    TRptObject *AddObject(int band, const QPoint &pos, const QString &label);
+    // The next click on a band places an object of this kind there; empty: none pending.
+    void SetPendingObject(const QString &label);
+    QString PendingObject() const { return m_pending; }
+    // What dragging an object from the palette carries: its label.
+    static QString PaletteMimeType() { return QStringLiteral("application/x-quarvel-report-new-object"); }
     // A name not yet used on the page: prefix followed by a number.
     QString UniqueName(const QString &prefix) const;
 
@@ -61,6 +71,8 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
+    // A pending palette object was placed or given up.
+    void pendingObjectDone();
     // The model was changed by the mouse or a drop; text names the change for the undo history.
     void changed(const QString &text);
 
@@ -90,6 +102,8 @@ private:
     int toTenths(int pixels) const;
     void paintObject(QPainter &painter, const TRptObject *object, const QRect &rect) const;
     void updateSize();
+    // Carries the selected objects from their band into another, keeping where they are on the page.
+    void moveSelectionToBand(int target);
 
     TRptPage *m_page = nullptr;
     double m_scale = 0.4;
@@ -103,4 +117,5 @@ private:
     QList<Origin> m_origins;
     int m_bandOrigin = 0;
     bool m_moved = false;
+    QString m_pending;
 };

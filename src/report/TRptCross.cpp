@@ -44,8 +44,14 @@ TRptCross::~TRptCross() = default;
 void TRptCross::ClearCells()
 {
     m_cells.clear();
+    m_durationColumns.clear();
     m_rowCount = 0;
     m_columnCount = 0;
+}
+
+void TRptCross::SetDurationColumn(int column)
+{
+    m_durationColumns.insert(column);
 }
 
 void TRptCross::AddValue(int row, int column, const QString &text)

@@ -3,6 +3,7 @@
 #include "TRptObject.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -49,6 +50,10 @@ public:
     void ClearCells();
     void AddValue(int row, int column, const QString &text);
     QString CellText(int row, int column) const;
+    // The column's cells below the header are durations (TRptFormat::ParseDuration); cleared with the
+    // cells.
+    void SetDurationColumn(int column);
+    bool IsDurationColumn(int column) const { return m_durationColumns.contains(column); }
     int RowCount() const { return m_rowCount; }
     int ColumnCount() const { return m_columnCount; }
 
@@ -62,6 +67,7 @@ private:
     qint32 m_headerColor = 0xEEEEEE;
     std::unique_ptr<TSrFont> m_font;
     QHash<quint64, QString> m_cells;
+    QSet<int> m_durationColumns;
     int m_rowCount = 0;
     int m_columnCount = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A user data set as the report layer sees it: a cursor over rows with named fields. The program
@@ -39,6 +40,12 @@ public:
     }
     // Rows expected, for progress; -1 when unknown.
     virtual int RowCountHint() const { return -1; }
+    // The field's texts are durations (TRptFormat::ParseDuration): a spreadsheet gets time values.
+    virtual bool IsDurationField(const QString &field) const
+    {
+        Q_UNUSED(field);
+        return false;
+    }
 };
 
 // What a report asks of the program while it is laid out: its data sets by name, and its variables,
@@ -51,4 +58,8 @@ public:
     virtual TRptDataSet *FindDataSet(const QString &name) = 0;
     // True with the value when the program knows the variable.
     virtual bool Variable(const QString &name, QVariant *value) = 0;
+    // Called once before the first band is printed, with the data sets the report's bands walk: a
+    // source whose data sets narrow the period settles it here, so that the title prints the period
+    // the rows cover.
+    virtual void BeginReport(const QStringList &dataSets) { Q_UNUSED(dataSets); }
 };

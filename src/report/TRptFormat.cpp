@@ -190,4 +190,47 @@ bool ParseNumber(const QString &text, double *value, int *decimals)
     return true;
 }
 
+bool ParseDuration(const QString &text, quint32 *seconds)
+{
+    // Called for every printed duration: read in place.
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto number = [&](int minDigits, int maxDigits, quint64 *out) {
+        const qsizetype from = i;
+        quint64 v = 0;
+        while (i < n && i - from < maxDigits && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+            v = v * 10 + static_cast<quint64>(text[i++].unicode() - '0');
+        *out = v;
+        return i - from >= minDigits && (i == n || text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'));
+    };
+    auto colon = [&] { return i < n && text[i++] == QLatin1Char(':'); };
+    quint64 days = 0, a = 0, b = 0, c = 0;
+    if (!number(1, 9, &a))
+        return false;
+    if (i < n && text[i] == QChar(0x0434)) { // "д": whole days, then the hours of the last one
+        days = a;
+        ++i;
+        if (i >= n || text[i++] != QLatin1Char(' ') || !number(1, 2, &a))
+            return false;
+    }
+    if (!colon() || !number(2, 2, &b) || b > 59)
+        return false;
+    quint64 total = 0;
+    if (i == n) {
+        // Minutes and seconds: a text under an hour, never after days.
+        if (days > 0 || a > 59 || text.indexOf(QLatin1Char(':')) != 2)
+            return false;
+        total = a * 60 + b;
+    } else {
+        if (!colon() || !number(2, 2, &c) || c > 59 || i != n)
+            return false;
+        total = days * 86400 + a * 3600 + b * 60 + c;
+    }
+    if (total == 0 || total > 0xFFFFFFFFULL)
+        return false;
+    if (seconds)
+        *seconds = static_cast<quint32>(total);
+    return true;
+}
+
 } // namespace TRptFormat

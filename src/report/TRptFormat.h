@@ -19,4 +19,7 @@ QString FormatValue(const QString &pattern, const QVariant &value);
 // Reads back a text that shows a plain number ("12,50", "-1 234.5", "0"): true with the value and the
 // number of decimals shown. Texts with anything else (units, colons, letters) are not numbers.
 bool ParseNumber(const QString &text, double *value, int *decimals);
+// Reads back a duration as the hour values print it: "1д 2:03:04", "2:03:04" or "03:04" (minutes and
+// seconds). True with the whole number of seconds; any other text is not a duration.
+bool ParseDuration(const QString &text, quint32 *seconds);
 } // namespace TRptFormat

@@ -97,6 +97,8 @@ TRptPrepared TRptLayout::Run()
     // Data sets and objects may have changed since the last run.
     m_compiled.clear();
     m_bandObjects.clear();
+    if (m_source)
+        m_source->BeginReport(m_report.DataSetNames());
     const TRptPageCollection *pages = m_report.Pages();
     for (int i = 0; i < pages->Count() && !m_stop; ++i)
         layoutPage(*pages->item(i));
@@ -363,6 +365,9 @@ TRptLayout::Compiled &TRptLayout::compiled(const TRptText &text)
         c->hasExpression = true;
         i = close + 1;
     }
+    const Segment *only = c->segments.size() == 1 ? &c->segments.front() : nullptr;
+    c->duration =
+        only && only->kind == Segment::Field && only->dataSet && only->dataSet->IsDurationField(only->field);
     return *m_compiled.emplace(&text, std::move(c)).first->second;
 }
 
@@ -382,7 +387,11 @@ void TRptLayout::emitText(const TRptText &text, double x, double y, TRptItem::TB
         m_totalPagesAt.emplace_back(m_out.pages.size() - 1, m_out.pages.back().items.size() - 1);
     double v = 0;
     int decimals = 0;
-    if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {
+    quint32 seconds = 0;
+    if (c.duration && TRptFormat::ParseDuration(item.text, &seconds)) {
+        item.number = seconds / 86400.0;
+        item.duration = true;
+    } else if (TRptFormat::ParseNumber(item.text, &v, &decimals)) {
         item.number = v;
         item.decimals = decimals;
     }
@@ -446,7 +455,11 @@ void TRptLayout::layoutCross(TRptCross &cross, double bandTop, TRptItem::TBandKi
             item.look = looks[header ? 0 : c == 0 ? 1 : 2];
             double v = 0;
             int decimals = 0;
-            if (!header && c > 0 && TRptFormat::ParseNumber(item.text, &v, &decimals)) {
+            quint32 seconds = 0;
+            if (!header && cross.IsDurationColumn(c) && TRptFormat::ParseDuration(item.text, &seconds)) {
+                item.number = seconds / 86400.0;
+                item.duration = true;
+            } else if (!header && c > 0 && TRptFormat::ParseNumber(item.text, &v, &decimals)) {
                 item.number = v;
                 item.decimals = decimals;
             }

@@ -65,6 +65,7 @@ private:
         std::vector<Segment> segments;
         bool hasExpression = false;
         bool totalPages = false; // has [TotalPages], known only when the last page is
+        bool duration = false;   // one field whose texts are durations
     };
     struct BandObject
     {

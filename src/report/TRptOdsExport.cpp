@@ -10,6 +10,7 @@
 
 #include <zip.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,11 +27,6 @@ const char *const kManifest =
     " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
     " <manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>\n"
     "</manifest:manifest>\n";
-
-const char *const kStyles =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "office:version=\"1.2\"/>\n";
 
 const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
@@ -64,6 +60,47 @@ bool addBuffer(zip_t *zip, const char *name, const QByteArray &data, bool store)
     if (store)
         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     return true;
+}
+
+// The page setup the XLSX export carries too: A4 in the orientation of the report's pages, margins of
+// 10 mm, and the columns fitted to the width of one page.
+QByteArray styles(const TRptPrepared &report)
+{
+    const bool landscape =
+        !report.pages.empty() && report.pages.front().sizeMm.width() > report.pages.front().sizeMm.height();
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.writeStartDocument();
+    w.writeNamespace(kOffice, QStringLiteral("office"));
+    w.writeNamespace(kStyle, QStringLiteral("style"));
+    w.writeNamespace(kFo, QStringLiteral("fo"));
+    w.writeStartElement(kOffice, QStringLiteral("document-styles"));
+    w.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.3"));
+    w.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
+    w.writeStartElement(kStyle, QStringLiteral("page-layout"));
+    w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("pm1"));
+    w.writeEmptyElement(kStyle, QStringLiteral("page-layout-properties"));
+    w.writeAttribute(kFo, QStringLiteral("page-width"),
+                     landscape ? QStringLiteral("297mm") : QStringLiteral("210mm"));
+    w.writeAttribute(kFo, QStringLiteral("page-height"),
+                     landscape ? QStringLiteral("210mm") : QStringLiteral("297mm"));
+    w.writeAttribute(kStyle, QStringLiteral("print-orientation"),
+                     landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
+        w.writeAttribute(kFo, QString::fromLatin1(side), QStringLiteral("10mm"));
+    // One page wide, as many high as it takes.
+    w.writeAttribute(kStyle, QStringLiteral("scale-to-X"), QStringLiteral("1"));
+    w.writeAttribute(kStyle, QStringLiteral("scale-to-Y"), QStringLiteral("0"));
+    w.writeEndElement(); // page-layout
+    w.writeEndElement(); // automatic-styles
+    w.writeStartElement(kOffice, QStringLiteral("master-styles"));
+    w.writeEmptyElement(kStyle, QStringLiteral("master-page"));
+    w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("Report"));
+    w.writeAttribute(kStyle, QStringLiteral("page-layout-name"), QStringLiteral("pm1"));
+    w.writeEndElement(); // master-styles
+    w.writeEndElement(); // document-styles
+    w.writeEndDocument();
+    return bytes;
 }
 
 QByteArray content(const TRptSheetGrid &grid)
@@ -101,9 +138,35 @@ QByteArray content(const TRptSheetGrid &grid)
         w.writeEndElement();
     }
     QSet<int> decimalsUsed;
-    for (const TRptSheetCell &cell : grid.cells)
-        if (cell.item->number)
+    bool durations = false;
+    for (const TRptSheetCell &cell : grid.cells) {
+        if (cell.item->number && cell.item->duration)
+            durations = true;
+        else if (cell.item->number)
             decimalsUsed.insert(cell.item->decimals);
+    }
+    if (durations) {
+        // Hours past 24 go on counting, as [h]:mm:ss does.
+        w.writeStartElement(kNumber, QStringLiteral("time-style"));
+        w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("T1"));
+        w.writeAttribute(kNumber, QStringLiteral("truncate-on-overflow"), QStringLiteral("false"));
+        w.writeEmptyElement(kNumber, QStringLiteral("hours"));
+        w.writeTextElement(kNumber, QStringLiteral("text"), QStringLiteral(":"));
+        w.writeEmptyElement(kNumber, QStringLiteral("minutes"));
+        w.writeAttribute(kNumber, QStringLiteral("style"), QStringLiteral("long"));
+        w.writeTextElement(kNumber, QStringLiteral("text"), QStringLiteral(":"));
+        w.writeEmptyElement(kNumber, QStringLiteral("seconds"));
+        w.writeAttribute(kNumber, QStringLiteral("style"), QStringLiteral("long"));
+        w.writeEndElement();
+    }
+    // The table prints on the master page that carries the page setup (styles.xml).
+    w.writeStartElement(kStyle, QStringLiteral("style"));
+    w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("ta1"));
+    w.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table"));
+    w.writeAttribute(kStyle, QStringLiteral("master-page-name"), QStringLiteral("Report"));
+    w.writeEmptyElement(kStyle, QStringLiteral("table-properties"));
+    w.writeAttribute(kTable, QStringLiteral("display"), QStringLiteral("true"));
+    w.writeEndElement();
     for (int d : decimalsUsed) {
         w.writeStartElement(kNumber, QStringLiteral("number-style"));
         w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("N%1").arg(d));
@@ -125,7 +188,7 @@ QByteArray content(const TRptSheetGrid &grid)
         w.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table-cell"));
         if (item.number)
             w.writeAttribute(kStyle, QStringLiteral("data-style-name"),
-                             QStringLiteral("N%1").arg(item.decimals));
+                             item.duration ? QStringLiteral("T1") : QStringLiteral("N%1").arg(item.decimals));
         w.writeEmptyElement(kStyle, QStringLiteral("table-cell-properties"));
         const QString line = QStringLiteral("0.2mm solid ") + item.look->frameColor.name();
         const QString none = QStringLiteral("none");
@@ -168,6 +231,7 @@ QByteArray content(const TRptSheetGrid &grid)
     w.writeStartElement(kOffice, QStringLiteral("spreadsheet"));
     w.writeStartElement(kTable, QStringLiteral("table"));
     w.writeAttribute(kTable, QStringLiteral("name"), QStringLiteral("Отчет"));
+    w.writeAttribute(kTable, QStringLiteral("style-name"), QStringLiteral("ta1"));
     for (std::size_t c = 0; c < grid.colWidthsMm.size(); ++c) {
         w.writeEmptyElement(kTable, QStringLiteral("table-column"));
         w.writeAttribute(kTable, QStringLiteral("style-name"), QStringLiteral("co%1").arg(c));
@@ -206,7 +270,15 @@ QByteArray content(const TRptSheetGrid &grid)
             if (cell.rowSpan > 1)
                 w.writeAttribute(kTable, QStringLiteral("number-rows-spanned"),
                                  QString::number(cell.rowSpan));
-            if (item.number) {
+            if (item.number && item.duration) {
+                const auto seconds = static_cast<qint64>(std::llround(*item.number * 86400.0));
+                w.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("time"));
+                w.writeAttribute(kOffice, QStringLiteral("time-value"),
+                                 QStringLiteral("PT%1H%2M%3S")
+                                     .arg(seconds / 3600)
+                                     .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                     .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+            } else if (item.number) {
                 w.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("float"));
                 w.writeAttribute(kOffice, QStringLiteral("value"), QString::number(*item.number, 'g', 15));
             } else if (!item.text.isEmpty()) {
@@ -244,7 +316,7 @@ QString ToOds(const TRptPrepared &report, const QString &path)
     // The type comes first and uncompressed, so that it can be recognised without unpacking.
     const bool ok = addBuffer(zip, "mimetype", QByteArray(kMime), true) &&
                     addBuffer(zip, "META-INF/manifest.xml", QByteArray(kManifest), false) &&
-                    addBuffer(zip, "styles.xml", QByteArray(kStyles), false) &&
+                    addBuffer(zip, "styles.xml", styles(report), false) &&
                     addBuffer(zip, "content.xml", content(grid), false);
     if (!ok) {
         const QString reason = QString::fromUtf8(zip_strerror(zip));

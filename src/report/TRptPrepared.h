@@ -38,17 +38,19 @@ struct TRptLook
 // painter draws it on any device; the spreadsheet exports read its items as cells.
 struct TRptItem
 {
-    enum TKind { Text, Line, Picture };
-    enum TBandKind { Title, PageHeader, Data, Summary, PageFooter };
+    enum TKind : quint8 { Text, Line, Picture };
+    enum TBandKind : quint8 { Title, PageHeader, Data, Summary, PageFooter };
 
     TKind kind = Text;
     // Where the item came from: the exports put the band instances of the report in rows.
     TBandKind band = Data;
+    // The number is a duration in days (a spreadsheet's time value), read back from a duration text.
+    bool duration = false;
     int bandInstance = 0; // running number of the band printed, over the whole report
     int decimals = 0;     // decimals shown for a number
     QRectF rect;          // mm; for a line, from topLeft to bottomRight
     QString text;
-    std::optional<double> number;                         // the value when the text shows a plain number
+    std::optional<double> number; // the value when the text shows a plain number or a duration
     std::shared_ptr<const TRptLook> look = DefaultLook(); // never null
 
     // A look of its own, copied from the shared one, to change.

@@ -94,6 +94,13 @@ TRptPreview::TRptPreview(QWidget *parent) : QWidget(parent), m_previewPrinter(st
 
 TRptPreview::~TRptPreview() = default;
 
+void TRptPreview::AddToolButton(QWidget *button)
+{
+    auto *row = static_cast<QHBoxLayout *>(m_toolBar->layout());
+    // Before the closing stretch.
+    row->insertWidget(row->count() - 1, button);
+}
+
 void TRptPreview::SetOptions(TRptOptions *options)
 {
     m_options = options ? options : &m_ownOptions;

@@ -13,8 +13,8 @@ class QToolButton;
 
 // The preview of a laid-out report, made to be embedded in a panel: a tool bar with print, export,
 // zoom and page setup over the pages. It paints through the same painter as the printer and the PDF
-// file. The tool bar is a plain panel 56 pixels high, so that an owner may add buttons of its own at a
-// fixed place.
+// file. The tool bar is a panel 56 pixels high; an owner's buttons go after the preview's own
+// (AddToolButton), so that none covers another at any width.
 class TRptPreview : public QWidget
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     int PageCount() const { return static_cast<int>(m_report.pages.size()); }
 
     QWidget *ToolBar() const { return m_toolBar; }
+    // Puts an owner's button on the tool bar after the preview's own buttons.
+    void AddToolButton(QWidget *button);
     QPrintPreviewWidget *PreviewWidget() const { return m_preview; }
 
     // Commands of the tool bar. ExportTo writes without asking; the others talk to the operator.

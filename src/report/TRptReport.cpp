@@ -25,6 +25,21 @@ void TRptReport::Clear()
     m_pages->Clear();
 }
 
+QStringList TRptReport::DataSetNames() const
+{
+    QStringList names;
+    for (int p = 0; p < m_pages->Count(); ++p) {
+        const TRptBandCollection *bands = m_pages->item(p)->Bands();
+        for (int b = 0; b < bands->Count(); ++b) {
+            const TRptBand *band = bands->item(b);
+            const QString name = band->DataSet().trimmed();
+            if (band->BandType() == TRptBand::btMasterData && !name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+    }
+    return names;
+}
+
 TRptObject *TRptReport::FindObject(const QString &name) const
 {
     for (int p = 0; p < m_pages->Count(); ++p) {

@@ -23,6 +23,8 @@ public:
 
     // The first object of that name on any band of any page, or none.
     TRptObject *FindObject(const QString &name) const;
+    // The data sets the master data bands of all pages walk, each once, in the order of the bands.
+    QStringList DataSetNames() const;
 
     // Nothing is thrown: the reason of a failure is returned (empty on success). A failed load leaves
     // the report empty; a failed save leaves the old file as it was.

@@ -82,8 +82,54 @@ private:
     std::vector<QColor> m_colorOrder;
 };
 
+// Two framed boxes side by side both draw the edge they share, and a word processor draws the two
+// lines apart. Every shared edge is drawn once: by the box to its left, or the box above it.
+class SharedEdges
+{
+public:
+    explicit SharedEdges(const TRptPreparedPage &page)
+    {
+        for (const TRptItem &item : page.items) {
+            if (item.kind != TRptItem::Text)
+                continue;
+            const QRectF r = item.rect;
+            if (item.look->frame & (1u << TRptText::ftRight))
+                m_rightEdges.insert(key(r.right(), r.top()), r.bottom());
+            if (item.look->frame & (1u << TRptText::ftBottom))
+                m_bottomEdges.insert(key(r.bottom(), r.left()), r.right());
+        }
+    }
+    // The sides of item's frame that no neighbour draws already.
+    quint32 ownSides(const TRptItem &item) const
+    {
+        quint32 frame = item.look->frame;
+        const QRectF r = item.rect;
+        if ((frame & (1u << TRptText::ftLeft)) && covers(m_rightEdges, key(r.left(), r.top()), r.bottom()))
+            frame &= ~(1u << TRptText::ftLeft);
+        if ((frame & (1u << TRptText::ftTop)) && covers(m_bottomEdges, key(r.top(), r.left()), r.right()))
+            frame &= ~(1u << TRptText::ftTop);
+        return frame;
+    }
+
+private:
+    // Positions to a tenth of a millimetre: boxes of one table meet exactly, up to rounding.
+    static quint64 key(double along, double from)
+    {
+        return (static_cast<quint64>(static_cast<quint32>(std::lround(along * 10))) << 32) |
+               static_cast<quint32>(std::lround(from * 10));
+    }
+    static bool covers(const QHash<quint64, double> &edges, quint64 at, double to)
+    {
+        const auto it = edges.constFind(at);
+        return it != edges.constEnd() && *it >= to - 0.1;
+    }
+    QHash<quint64, double> m_rightEdges;  // (x, top) -> bottom
+    QHash<quint64, double> m_bottomEdges; // (y, left) -> right
+};
+
 // Every item is a frame placed on its page, so the document looks like the printed form.
-QByteArray frame(const TRptItem &item, Tables &tables, const QByteArray &content, bool keepEmpty)
+QByteArray frame(const TRptItem &item, Tables &tables, const QByteArray &content, bool keepEmpty,
+                 quint32 sides)
 {
     QByteArray out = "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(tw(item.rect.left())) +
                      "\\posy" + QByteArray::number(tw(item.rect.top())) + "\\absw" +
@@ -91,13 +137,13 @@ QByteArray frame(const TRptItem &item, Tables &tables, const QByteArray &content
                      QByteArray::number(std::max(tw(item.rect.height()), 1)) + "\\nowrap";
     const QByteArray border = "\\brdrs\\brdrw" + QByteArray::number(std::max(tw(item.look->frameWidth), 1)) +
                               "\\brdrcf" + QByteArray::number(tables.color(item.look->frameColor));
-    if (item.look->frame & (1u << TRptText::ftLeft))
+    if (sides & (1u << TRptText::ftLeft))
         out += "\\brdrl" + border;
-    if (item.look->frame & (1u << TRptText::ftRight))
+    if (sides & (1u << TRptText::ftRight))
         out += "\\brdrr" + border;
-    if (item.look->frame & (1u << TRptText::ftTop))
+    if (sides & (1u << TRptText::ftTop))
         out += "\\brdrt" + border;
-    if (item.look->frame & (1u << TRptText::ftBottom))
+    if (sides & (1u << TRptText::ftBottom))
         out += "\\brdrb" + border;
     if (item.look->fill)
         out += "\\cbpat" + QByteArray::number(tables.color(*item.look->fill));
@@ -125,6 +171,7 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
                 QByteArray::number(tw(page.sizeMm.height())) +
                 (page.sizeMm.width() > page.sizeMm.height() ? "\\lndscpsxn" : "") +
                 "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\n";
+        const SharedEdges shared(page);
         for (const TRptItem &item : page.items) {
             switch (item.kind) {
             case TRptItem::Text: {
@@ -140,7 +187,8 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
                     run += "\\ul";
                 const QByteArray content =
                     item.text.isEmpty() ? QByteArray() : "{" + run + ' ' + escape(item.text) + '}';
-                body += frame(item, tables, content, item.look->frame != 0 || item.look->fill.has_value());
+                body += frame(item, tables, content, item.look->frame != 0 || item.look->fill.has_value(),
+                              shared.ownSides(item));
                 break;
             }
             case TRptItem::Line: {
@@ -153,7 +201,7 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
                     edge.rect.setWidth(std::max(edge.rect.width(), 0.5));
                 else
                     edge.rect.setHeight(std::max(edge.rect.height(), 0.5));
-                body += frame(edge, tables, QByteArray("{\\fs2 }"), true);
+                body += frame(edge, tables, QByteArray("{\\fs2 }"), true, edge.look->frame);
                 break;
             }
             case TRptItem::Picture: {
@@ -167,7 +215,7 @@ QString ToRtf(const TRptPrepared &report, const QString &path)
                                         QByteArray::number(item.look->image.height()) + "\\picwgoal" +
                                         QByteArray::number(tw(item.rect.width())) + "\\pichgoal" +
                                         QByteArray::number(tw(item.rect.height())) + ' ' + png.toHex() + '}';
-                body += frame(item, tables, pict, true);
+                body += frame(item, tables, pict, true, item.look->frame);
                 break;
             }
             }

@@ -30,6 +30,36 @@ int edgeIndex(const std::vector<double> &edges, double v)
         --it;
     return static_cast<int>(it - edges.begin());
 }
+// A narrow column that no box fills on its own only carries the layout: a title a few millimetres
+// wider than the table under it, a gap between two boxes. Such a column goes into its neighbour, so
+// that the sheet has the table's columns and nothing between or beside them.
+constexpr double kSpacerMm = 8.0;
+
+std::vector<double> dropSpacerColumns(std::vector<double> edges,
+                                      const std::map<int, std::vector<const TRptItem *>> &bands)
+{
+    for (;;) {
+        const std::size_t columns = edges.size() < 2 ? 0 : edges.size() - 1;
+        std::vector<bool> filled(columns, false);
+        for (const auto &[instance, items] : bands) {
+            Q_UNUSED(instance);
+            for (const TRptItem *item : items) {
+                const int c0 = edgeIndex(edges, item->rect.left());
+                const int c1 = std::max(edgeIndex(edges, item->rect.right()), c0 + 1);
+                if (c1 - c0 == 1 && static_cast<std::size_t>(c0) < columns)
+                    filled[static_cast<std::size_t>(c0)] = true;
+            }
+        }
+        std::size_t spacer = columns;
+        for (std::size_t c = 0; c < columns && spacer == columns; ++c)
+            if (!filled[c] && edges[c + 1] - edges[c] < kSpacerMm && columns > 1)
+                spacer = c;
+        if (spacer == columns)
+            return edges;
+        // The first column widens its right neighbour; every other one its left neighbour.
+        edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(spacer == 0 ? 1 : spacer));
+    }
+}
 } // namespace
 
 TRptSheetGrid TRptSheetGrid::Build(const TRptPrepared &report)
@@ -56,7 +86,7 @@ TRptSheetGrid TRptSheetGrid::Build(const TRptPrepared &report)
             xEdges.push_back(item.rect.right());
         }
     }
-    const std::vector<double> cols = snapEdges(xEdges);
+    const std::vector<double> cols = dropSpacerColumns(snapEdges(xEdges), bands);
     for (std::size_t i = 1; i < cols.size(); ++i)
         grid.colWidthsMm.push_back(cols[i] - cols[i - 1]);
     QSet<quint64> taken;
@@ -120,6 +150,6 @@ QString TRptSheetGrid::StyleKey(const TRptItem &item)
         .arg(item.look->wordWrap)
         .arg(item.look->frame)
         .arg(item.look->fill ? static_cast<qint64>(item.look->fill->rgb()) : -1)
-        .arg(item.number ? item.decimals : -1)
+        .arg(item.number ? (item.duration ? -2 : item.decimals) : -1)
         .arg(item.look->frameColor.rgb());
 }

@@ -67,7 +67,9 @@ public:
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, rgb(*item.look->fill));
         }
-        if (item.number)
+        if (item.number && item.duration)
+            format_set_num_format(f, "[h]:mm:ss"); // past 24 hours, so that a sum of them reads right
+        else if (item.number)
             format_set_num_format(f, numberFormat(item.decimals).toUtf8().constData());
         m_formats.insert(key, f);
         return f;

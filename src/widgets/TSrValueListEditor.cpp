@@ -144,9 +144,19 @@ QString TSrValueListEditor::colorText(qint64 value) const
 {
     const QString name = TColorNames::nameOf(static_cast<qint32>(value));
     if (!name.isEmpty())
-        return name;
+        return TranslateEnum(name);
     return QLatin1Char('$') +
            QStringLiteral("%1").arg(static_cast<quint32>(value), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<qint32> TSrValueListEditor::colorValue(const QString &text) const
+{
+    // A colour's text leads back to it through the enumeration table read forwards: the texts of
+    // black and white are those of two pen modes too, so the table cannot be read backwards.
+    for (const QString &name : TColorNames::names())
+        if (TranslateEnum(name).compare(text, Qt::CaseInsensitive) == 0)
+            return TColorNames::valueOf(name);
+    return TColorNames::valueOf(text);
 }
 
 bool TSrValueListEditor::GetPropValueText(const TSrObject &object, const TPropInfo &prop, QString *text) const
@@ -177,7 +187,7 @@ bool TSrValueListEditor::GetPropValueText(const TSrObject &object, const TPropIn
         QStringList names;
         for (int i = 0; i < prop.members.size() && i < 64; ++i)
             if (bits >> i & 1u)
-                names << prop.members[i];
+                names << TranslateEnum(prop.members[i]);
         *text = names.join(QLatin1Char(','));
         return true;
     }
@@ -205,7 +215,7 @@ void TSrValueListEditor::SetObjPropValue(TSrObject *object, const TPropInfo &pro
     case TPropKind::Char:
     case TPropKind::WideChar: {
         qint64 v = 0;
-        const auto named = prop.isColor() ? TColorNames::valueOf(text.trimmed()) : std::nullopt;
+        const auto named = prop.isColor() ? colorValue(text.trimmed()) : std::nullopt;
         if (named)
             v = *named;
         else if (!parseInteger(text, &v))
@@ -234,7 +244,13 @@ void TSrValueListEditor::SetObjPropValue(TSrObject *object, const TPropInfo &pro
             const QString name = part.trimmed();
             if (name.isEmpty())
                 continue;
-            const int i = memberIndex(prop.members, name);
+            // The shown (Russian) text of a member leads back to it; its own name is understood too.
+            int i = -1;
+            for (int k = 0; k < prop.members.size() && i < 0; ++k)
+                if (TranslateEnum(prop.members[k]).compare(name, Qt::CaseInsensitive) == 0)
+                    i = k;
+            if (i < 0)
+                i = memberIndex(prop.members, name);
             if (i < 0 || i >= 64)
                 invalidValue();
             bits |= quint64(1) << i;
@@ -290,7 +306,8 @@ void TSrValueListEditor::SetCurObj(TSrObject *object)
                 r.settings.EditStyle = TItemProp::esEllipsis; // ticked in the bit dialog
             } else if (prop.isColor()) {
                 r.settings.EditStyle = TItemProp::esPickList;
-                r.settings.PickList = TColorNames::names();
+                for (const QString &colour : TColorNames::names())
+                    r.settings.PickList << TranslateEnum(colour);
             }
             r.settings.Masked = prop.kind == TPropKind::String && IsEncryptedString(object, prop.name);
             r.settings.ReadOnly = !prop.isWritable();

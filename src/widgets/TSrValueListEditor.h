@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TSrObject;
@@ -111,6 +112,7 @@ private:
     void setRowValue(int row, const QString &text);
     void fitNameColumn();
     QString colorText(qint64 value) const;
+    std::optional<qint32> colorValue(const QString &text) const;
 
     TSrObject *m_curObj = nullptr;
     bool m_hideEncrypted = true;

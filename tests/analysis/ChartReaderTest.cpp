@@ -2,7 +2,9 @@
 #include "DbTestSupport.h"
 
 #include "TChartReader.h"
+#include "TConvDbTable.h"
 #include "TDbError.h"
+#include "THourRow.h"
 
 #include <QSqlDatabase>
 
@@ -140,5 +142,55 @@ TEST(ChartReader, DateTimeForms)
         if (c.ok) {
             EXPECT_EQ(text(t), c.expected);
         }
+    }
+}
+
+// The charts and the hour editor (and with it the saver, which never writes over an altered row) mark
+// the same rows as altered: figures the saver could not have written never match, whatever their low
+// bits say.
+TEST(ChartReader, AlteredRowsAreTheHourEditorsAlteredRows)
+{
+    THourStat hour;
+    hour.Year = 2026;
+    hour.Month = 12;
+    hour.Day = 13;
+    hour.Hour = 2;
+    const auto checkOf = [&hour](double summ, std::uint32_t counter, std::uint32_t worked,
+                                 std::uint32_t stopped) {
+        THourStat s = hour;
+        s.Summ = summ;
+        s.FCounter = counter;
+        s.Worked = worked;
+        s.Stopped = stopped;
+        return static_cast<std::int64_t>(THourRow::Checksum(s));
+    };
+    const struct
+    {
+        const char *what;
+        double summ;
+        std::int64_t counter, worked, stopped, checksum;
+        bool valid;
+    } cases[] = {
+        {"as stored", 192.648, 123456, 3000, 600, checkOf(192.648, 123456, 3000, 600), true},
+        {"as a signed column", 1.5, 7, 1, 2, static_cast<std::int32_t>(checkOf(1.5, 7, 1, 2)), true},
+        {"SUMM changed by hand", 200.0, 123456, 3000, 600, checkOf(192.648, 123456, 3000, 600), false},
+        {"counter beyond 32 bits", 1.5, 0x100000007LL, 1, 2, checkOf(1.5, 7, 1, 2), false},
+        {"negative work time", 1.5, 7, -1, 2, checkOf(1.5, 7, 0xFFFFFFFFu, 2), false},
+        {"negative standstill", 1.5, 7, 1, -2, checkOf(1.5, 7, 1, 0xFFFFFFFEu), false},
+    };
+    const int ymdh = (26 << 24) | (12 << 16) | (13 << 8) | 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TConvDbTable::Row row;
+        row.dt = QDateTime(QDate(2026, 12, 13), QTime(2, 59, 59));
+        row.summ = c.summ;
+        row.fcounter = c.counter;
+        row.worked = static_cast<int>(c.worked);
+        row.stopped = static_cast<int>(c.stopped);
+        row.checksum = c.checksum;
+        EXPECT_EQ(row.ChecksumMatches(), c.valid);
+        EXPECT_EQ(TChartReader::HourRowValid(c.summ, c.counter, c.stopped, c.worked, ymdh,
+                                             QVariant(qint64(c.checksum))),
+                  c.valid);
     }
 }

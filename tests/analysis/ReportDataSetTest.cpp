@@ -5,6 +5,12 @@
 #include "TReportDaySet.h"
 #include "TReportHourSet.h"
 #include "TReportSummarySet.h"
+#include "TRptBand.h"
+#include "TRptLayout.h"
+#include "TRptObjectCollection.h"
+#include "TRptPage.h"
+#include "TRptReport.h"
+#include "TRptText.h"
 
 #include <QTemporaryDir>
 
@@ -176,6 +182,61 @@ TEST_P(ReportDataSets, DailySummaryIsCutToAYearWithAWarning)
               QStringList{QStringLiteral("Предупреждение:Запрошено слишком много данных\nЗапрос урезан до "
                                          "366 дней")});
     EXPECT_DOUBLE_EQ(c.IntervalEnd - c.IntervalStart, double(TReportDaySet::MaxDays));
+}
+
+TEST_P(ReportDataSets, TitlePrintsThePeriodTheRowsCover)
+{
+    m_db->AddStandardHours();
+    TReportContext &c = m_db->Context();
+    QStringList warnings;
+    c.OnWarning = [&](const QString &text, const QString &) { warnings << text; };
+    const struct
+    {
+        const char *dataSet;
+        TDateTime start, end;
+        const char *caption;
+        const char *title; // as printed
+        int warnings;
+    } cases[] = {
+        // The daily summary covers whole days: so does its title.
+        {"Сутки", At(2026, 3, 1, 8), At(2026, 3, 3, 8), "Смена 1",
+         "01.03.2026 - 02.03.2026 с 01 мар 2026 00:00 по 03 мар 2026 00:00", 0},
+        {"Сутки", At(2026, 3, 2, 8), At(2026, 3, 2, 20), "Смена 1",
+         "02.03.2026 с 02 мар 2026 00:00 по 03 мар 2026 00:00", 0},
+        // The hourly detail stops after 768 hours: so does its title, with the warning.
+        {"Детализация", At(2026, 1, 1, 0), At(2026, 3, 1, 0), "Произвольно",
+         "01.01.2026 - 01.02.2026 с 01 янв 2026 00:00 по 02 фев 2026 00:00", 1},
+        {"Детализация", At(2026, 1, 1, 20), At(2026, 3, 1, 0), "Произвольно",
+         "01.01.2026 20:00 - 02.02.2026 20:00 с 01 янв 2026 20:00 по 02 фев 2026 20:00", 1},
+        // Periods the rows cover as asked keep the operator's caption.
+        {"Детализация", At(2026, 3, 1, 20), At(2026, 3, 2, 8), "Смена 2",
+         "Смена 2 с 01 мар 2026 20:00 по 02 мар 2026 08:00", 0},
+        {"Сводка", At(2026, 1, 1, 0), At(2027, 1, 1, 0), "Год 2026",
+         "Год 2026 с 01 янв 2026 00:00 по 01 янв 2027 00:00", 0},
+    };
+    for (const auto &k : cases) {
+        TRptReport report;
+        report.Pages()->add();
+        TRptBand *title = report.Pages()->item(0)->Bands()->add();
+        title->SetBandType(TRptBand::btReportTitle);
+        title->SetHeight(100);
+        auto *text = title->Objects()->Add(std::make_unique<TRptText>());
+        text->SetText(QStringLiteral("[Interval] с [DT1] по [DT2]"));
+        text->SetBounds(0, 0, 1800, 60);
+        TRptBand *data = report.Pages()->item(0)->Bands()->add();
+        data->SetBandType(TRptBand::btMasterData);
+        data->SetHeight(50);
+        data->SetDataSet(QString::fromUtf8(k.dataSet));
+        c.IntervalStart = k.start;
+        c.IntervalEnd = k.end;
+        c.IntervalCaption = QString::fromUtf8(k.caption);
+        warnings.clear();
+        TRptPrepared prepared;
+        m_db->Run([&] { prepared = TRptLayout(report, &c).Run(); });
+        ASSERT_FALSE(prepared.pages.empty());
+        EXPECT_EQ(prepared.pages.front().items.front().text, QString::fromUtf8(k.title)) << k.dataSet;
+        EXPECT_EQ(warnings.size(), k.warnings) << k.dataSet << " " << k.title;
+    }
 }
 
 TEST_P(ReportDataSets, VariablesAndRowsOfUnknownConveyors)

@@ -1,3 +1,4 @@
+#include "PreviewToolBarCheck.h"
 #include "ReportFixture.h"
 #include "ReportTemplates.h"
 
@@ -15,15 +16,18 @@
 #include "TestUtil.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,56 @@ TEST(ReportDemo, TemplatesAreListedWithoutRegardToTheExtensionsCaseAndBothLoad)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Смена"), QStringLiteral("Сутки")}));
     EXPECT_EQ(reports.TemplateFile(2), QString());
     EXPECT_EQ(reports.TemplateFile(-1), QString());
+}
+
+// Pages LibreOffice prints of a spreadsheet (converted to PDF in a profile of its own); -1 when
+// LibreOffice or pdfinfo is unavailable.
+int officePrintedPages(const QString &path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        return -1;
+    QTemporaryDir dir;
+    QProcess office;
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=") +
+                      QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), dir.path(), path});
+    if (!office.waitForFinished(180000) || office.exitCode() != 0)
+        return -1;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"),
+               {dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"))});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(QString::fromUtf8(info.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST(ReportDemo, ShiftSummaryPrintsOnOnePageFromBothSpreadsheets)
+{
+    QTemporaryDir dir;
+    ReportDb db(Backend::SQLite, dir.path(), demoFolder() + QStringLiteral("/plant.xml"));
+    db.AddDemoHours();
+    TReportContext &c = db.Context();
+    c.IntervalStart = At(2026, 3, 1, 20);
+    c.IntervalEnd = At(2026, 3, 2, 8);
+    c.IntervalCaption = QStringLiteral("Ночная смена");
+    TRptReport report;
+    ASSERT_EQ(report.LoadFromFile(demoFolder() + QStringLiteral("/Rpt/Сводка.fr3")), QString());
+    TRptPrepared prepared;
+    db.Run([&] { prepared = TDataModuleReports::Build(report, c); });
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    for (const char *ext : {"xlsx", "ods"}) {
+        const QString path = dir.filePath(QStringLiteral("Сводка.") + QLatin1String(ext));
+        ASSERT_EQ(TRptExport::ToFile(prepared, path), QString());
+        const int pages = officePrintedPages(path);
+        if (pages < 0)
+            GTEST_SKIP() << "LibreOffice or pdfinfo is unavailable";
+        EXPECT_EQ(pages, 1) << ext;
+    }
 }
 
 TEST(ReportDemo, EachDemoTemplateRendersTheFixtureIntoPdf)
@@ -211,7 +265,9 @@ TEST(ReportDemo, ReportsTabShowsTheSelectedReportAndGuardsTheFormEditor)
     EXPECT_EQ(reports.Preview()->PageCount(), 1);
     EXPECT_TRUE(reports.EmbedPreview());
     ASSERT_NE(reports.ButtonFormEdit1, nullptr);
-    EXPECT_EQ(reports.ButtonFormEdit1->geometry(), QRect(400, 8, 150, 40));
+    panel.show();
+    QCoreApplication::processEvents();
+    ExpectToolBarButtonsApart(*reports.Preview(), reports.ButtonFormEdit1);
     EXPECT_EQ(reports.ButtonFormEdit1->text(), QStringLiteral("Редактор формы"));
     boxes.clear();
     reports.ButtonFormEdit1->click();

@@ -1,6 +1,7 @@
 // The table report of a grid frame: the cells of "Cross1" for a night shift, the template on file or
 // built in, the report as a PDF read back by text extraction, and its preview window.
 
+#include "PreviewToolBarCheck.h"
 #include "ReportTestSupport.h"
 #include "TColList.h"
 #include "TConvPlant.h"
@@ -23,6 +24,7 @@
 #include "TWorkspace.h"
 #include "TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -193,7 +195,8 @@ TEST_F(TableReport, PrintTableShowsItsPreviewWithTheFormEditorButton)
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->Preview->PageCount(), 1);
-    EXPECT_EQ(preview->ButtonFormEdit1->geometry(), QRect(400, 8, 150, 40));
+    QCoreApplication::processEvents();
+    ExpectToolBarButtonsApart(*preview->Preview, preview->ButtonFormEdit1);
     EXPECT_EQ(preview->ButtonFormEdit1->text(), QStringLiteral("Редактор формы"));
     EXPECT_EQ(preview->ButtonFormEdit1->parentWidget(), preview->Preview->ToolBar());
 

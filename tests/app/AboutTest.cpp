@@ -10,15 +10,28 @@
 
 #include <gtest/gtest.h>
 
-TEST(AboutTest, ShowsVersionRecordAndHidesMissingLicence)
+TEST(AboutTest, ShowsVersionRecordNoMadeUpLinksAndSaysWhenTheLicenceIsMissing)
 {
     TFormAbout about;
+    about.show();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Информация о ПО"));
     EXPECT_EQ(about.LabelPN->text(), QStringLiteral("КАРНЕЛ-2"));
     EXPECT_EQ(about.LabelFD->text(), QStringLiteral("АРМ оператора"));
     EXPECT_EQ(about.LabelVer->text(), QStringLiteral("Версия 2.5.11.0"));
-    // The test binary's folder has no license.txt.
-    EXPECT_FALSE(about.LicencePageVisible());
+    // This build names no maker's addresses: no link is shown, least of all a placeholder.
+    for (const QLabel *label : about.findChildren<QLabel *>()) {
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral(".example")))
+            << label->text().toStdString();
+        EXPECT_FALSE(label->isVisible() && label->text().trimmed() == QStringLiteral("mailto:"));
+    }
+    EXPECT_FALSE(about.LabelWeb->isVisible());
+    EXPECT_FALSE(about.LabelMail->isVisible());
+    // The test binary's folder has no license.txt: the page says so in Russian.
+    EXPECT_TRUE(about.LicencePageVisible());
+    EXPECT_TRUE(about.LicenceMissing());
+    EXPECT_TRUE(
+        about.MemoLic->toPlainText().startsWith(QStringLiteral("Текст лицензионного соглашения не найден")));
+    EXPECT_TRUE(about.MemoLic->toPlainText().contains(QStringLiteral("license.txt")));
 }
 
 TEST(AboutTest, LicenceBesideExecutableFillsItsPage)
@@ -28,6 +41,7 @@ TEST(AboutTest, LicenceBesideExecutableFillsItsPage)
     TFormAbout about;
     QFile::remove(path);
     EXPECT_TRUE(about.LicencePageVisible());
+    EXPECT_FALSE(about.LicenceMissing());
     EXPECT_EQ(about.MemoLic->toPlainText(), QStringLiteral("Лицензия на использование"));
 }
 

@@ -175,3 +175,54 @@ TEST_F(ReportCommand, FailuresSayWhyInRussianAndLeaveNoFile)
     EXPECT_TRUE(err.contains(QStringLiteral("Ошибка обращения к базе данных"))) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
 }
+
+TEST_F(ReportCommand, HourlyDetailOverMoreThan768HoursFailsAndWritesNoFile)
+{
+    const QStringList over40Days = {QStringLiteral("-Report:Детализация"),
+                                    QStringLiteral("-From:2026-03-01 00:00"),
+                                    QStringLiteral("-To:2026-04-10 00:00")};
+    // A file filed by an earlier run stays as it was; a new path gets no file at all.
+    const QString older = file(QStringLiteral("older.pdf"));
+    ASSERT_TRUE(TestUtil::writeFile(older, "%PDF older"));
+    const QString fresh = file(QStringLiteral("fresh.xlsx"));
+    for (const QString &path : {older, fresh}) {
+        QString err;
+        EXPECT_EQ(run(over40Days + QStringList{QStringLiteral("-Export:") + path}, &err), 6)
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("длиннее 32 суток"))) << err.toStdString();
+    }
+    EXPECT_EQ(TestUtil::readFile(older), QByteArray("%PDF older"));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    // 32 days exactly is whole; a summary has no limit.
+    QString err;
+    EXPECT_EQ(run({QStringLiteral("-Report:Детализация"), QStringLiteral("-From:2026-03-01 00:00"),
+                   QStringLiteral("-To:2026-04-02 00:00"), QStringLiteral("-Export:") + fresh},
+                  &err),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("-Report:Сводка"), QStringLiteral("-From:2026-03-01 00:00"),
+                   QStringLiteral("-To:2026-04-10 00:00"), QStringLiteral("-Export:") + older},
+                  &err),
+              0)
+        << err.toStdString();
+}
+
+TEST_F(ReportCommand, DailySummaryPrintsTheWholeDaysItsRowsCover)
+{
+    const QString path = file(QStringLiteral("days.pdf"));
+    QString err;
+    ASSERT_EQ(run({QStringLiteral("-Report:Сутки"), QStringLiteral("-From:2026-03-01 08:00"),
+                   QStringLiteral("-To:2026-03-03 08:00"), QStringLiteral("-Export:") + path},
+                  &err),
+              0)
+        << err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(60000))
+        GTEST_SKIP() << "pdftotext is unavailable";
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("с 01 мар 2026 00:00 по 03 мар 2026 00:00")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("01.03.2026 00:00 - 03.03.2026 00:00"))) << out.toStdString();
+}

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,26 @@ int hourRows(const QString &dbPath, int convId)
 }
 } // namespace
 
+namespace {
+// One request on a fresh connection, the whole answer as it came.
+QByteArray httpGet(int port, const char *path)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(500);
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+}
+} // namespace
+
 TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
 {
     FieldTest::Peer sim(FieldTest::termsimPath(),
@@ -103,6 +125,11 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
     QTemporaryDir root;
     ASSERT_TRUE(
         TestUtil::writeFile(root.filePath(QStringLiteral("Project/field.xml")), fieldXml(sim.tcpPort())));
+    // The office page on, for the health figures.
+    const int webPort = FieldTest::freeTcpPort();
+    ASSERT_TRUE(TestUtil::writeFile(
+        root.filePath(QStringLiteral("ConvSettings.ini")),
+        "[Web]\r\nEnabled=1\r\nAddress=127.0.0.1\r\nPort=" + QByteArray::number(webPort) + "\r\n"));
     const QString dbPath = root.filePath(QStringLiteral("ConvStat.db"));
     const QString logPath = root.filePath(QStringLiteral("log/quarvel.log"));
 
@@ -115,6 +142,13 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
         },
         60000);
     ASSERT_TRUE(stored) << first->errors().constData();
+    // Monitoring asks the service's web port, without a login: the line's rate is there, and the
+    // terminals the simulator serves are online.
+    const QByteArray metrics = httpGet(webPort, "/metrics");
+    EXPECT_TRUE(metrics.startsWith("HTTP/1.1 200")) << metrics.constData();
+    EXPECT_TRUE(metrics.contains("quarvel_port_requests_per_second{port=")) << metrics.constData();
+    EXPECT_TRUE(metrics.contains("\nquarvel_terminals_online 2")) << metrics.constData();
+    EXPECT_TRUE(httpGet(webPort, "/api/me").startsWith("HTTP/1.1 401")) << "pages still need a login";
     // Under the journal's stream every line carries its priority.
     const QByteArray errors = first->errors();
     EXPECT_TRUE(errors.startsWith("<5>")) << errors.constData();

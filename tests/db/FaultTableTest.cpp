@@ -352,4 +352,68 @@ TEST_P(RefusedWrites, RefusedWritesKeepEveryRecordQueued)
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, RefusedWrites, ::testing::Values(Backend::PostgreSQL), BackendParamName);
+using ServerHolds = SaverFixture;
+
+// The server holds the saver's writes without refusing them: a table locked by another session, and
+// the backend process serving the saver frozen mid-statement (SIGSTOP), as a stalled server machine
+// would. Polling goes on, nothing is set aside, and once the hold ends every hour is stored once.
+TEST_P(ServerHolds, AHeldServerLosesAndDoublesNothing)
+{
+    const auto saverBackend = [this]() -> qint64 {
+        return m_scratch
+            ->scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                    "AND pid <> pg_backend_pid() AND backend_type = 'client backend' "
+                                    "ORDER BY backend_start DESC LIMIT 1"))
+            .toLongLong();
+    };
+    int hours = 0;
+    for (const char *what :
+         {"table locked by another session for 4 s", "saver's backend frozen (SIGSTOP) for 4 s"}) {
+        SCOPED_TRACE(what);
+        const bool freeze = QByteArray(what).contains("SIGSTOP");
+        TickLoop loop(*m_saver);
+        // The saver is connected first, so that its backend is there to freeze.
+        TStatQueues::EmitHour(journalHour(1, hours));
+        ASSERT_TRUE(loop.run([] { return TStatQueues::Hours().empty(); }, 30000));
+        for (int conv = 2; conv <= kConveyors; ++conv)
+            TStatQueues::EmitHour(journalHour(conv, hours));
+        ASSERT_TRUE(loop.run([] { return TStatQueues::Hours().empty(); }, 30000));
+        ++hours;
+        qint64 pid = 0;
+        QSqlDatabase holder = m_scratch->check();
+        if (freeze) {
+            pid = saverBackend();
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+        } else {
+            ASSERT_TRUE(holder.transaction());
+            m_scratch->exec(QStringLiteral("LOCK TABLE HOURSTAT IN ACCESS EXCLUSIVE MODE"));
+        }
+        for (int conv = 1; conv <= kConveyors; ++conv)
+            for (int h = hours; h < hours + 6; ++h)
+                TStatQueues::EmitHour(journalHour(conv, h));
+        hours += 6;
+        loop.run([] { return false; }, 4000);
+        if (freeze)
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+        else
+            holder.rollback();
+        ASSERT_TRUE(loop.run([] { return TStatQueues::Hours().empty(); }, 90000))
+            << m_log->lines().join('\n').toStdString();
+        // A batch given up while the backend was frozen may still commit after it wakes: the upsert
+        // keeps that from doubling a row.
+        loop.run([] { return false; }, 1000);
+        Figures f = countHours(*m_scratch, hours);
+        f.setAside = Rejects().size();
+        f.gapMs = loop.longestGapMs();
+        print(what, f);
+        EXPECT_EQ(f.stored, f.expected);
+        EXPECT_EQ(f.doubled, 0);
+        EXPECT_EQ(f.wrong, 0);
+        EXPECT_EQ(f.setAside, 0);
+        EXPECT_LT(f.gapMs, kStallBoundMs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerHolds, ::testing::Values(Backend::PostgreSQL), BackendParamName);
 } // namespace

@@ -24,12 +24,18 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -140,6 +146,8 @@ TEST(ReportDesigner, FieldFromTheTreeMovedResizedUndoneSavedAndReloadedRendersTh
     ASSERT_EQ(designer.OpenFile(f.file), QString());
     designer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    // The pixel arithmetic below counts at 0.4 pixels per tenth of a millimetre.
+    designer.PagePanel->SetScale(0.4);
     const QString original = pdfText(f.db, *designer.Report(), f.dir.path());
     if (original.isEmpty())
         GTEST_SKIP() << "pdftotext is unavailable";
@@ -520,4 +528,228 @@ TEST(ReportDesigner, FormEditorButtonOpensTheDesignerOnlyWithTheRightAndNewTempl
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Новый"), QStringLiteral("Сутки")}));
     TMsgBox::setAnswerer({});
+}
+
+TEST(ReportDesigner, AfterSaveAsTheHighlightThePreviewAndTheNextDesignerNameTheSavedTemplate)
+{
+    DesignerFixture f;
+    const QString rpt = f.root.file(QStringLiteral("Project/Rpt"));
+    QDir().mkpath(rpt);
+    for (const char *name : {"Детализация", "Сводка", "Сутки"})
+        ASSERT_TRUE(QFile::copy(demoFolder() + QStringLiteral("/Rpt/%1.fr3").arg(QString::fromUtf8(name)),
+                                rpt + QStringLiteral("/%1.fr3").arg(QString::fromUtf8(name))));
+    TMsgBox::setAnswerer([](const TMsgBox::Request &) { return QMessageBox::No; });
+    TMainConfig config;
+    config.SetCurrentRights(1u << 1);
+    QListWidget list;
+    QWidget panel;
+    f.reports.MainConfig = &config;
+    f.reports.PreviewPanel = &panel;
+    f.reports.ListTemplates(&list);
+    f.reports.TemplateIndex =
+        static_cast<int>(f.reports.ListTemplates(&list).indexOf(QStringLiteral("Детализация")));
+    list.setCurrentRow(f.reports.TemplateIndex);
+    f.reports.IntervalStart = At(2026, 3, 1, 8);
+    f.reports.IntervalEnd = At(2026, 3, 2, 8);
+
+    // Each run saves the template under a new name, and the next run must open what the last one saved.
+    QString expectedOpen = rpt + QStringLiteral("/Детализация.fr3");
+    for (const char *saveAs : {"Копия", "Ещё копия"}) {
+        const QString target = rpt + QStringLiteral("/%1.fr3").arg(QString::fromUtf8(saveAs));
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            TFormReportDesigner *designer = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TFormReportDesigner *>(w); d && d->isVisible())
+                    designer = d;
+            ASSERT_NE(designer, nullptr);
+            opened = designer->FileName();
+            designer->Report()->SetTitle(QString::fromUtf8(saveAs));
+            designer->Commit(QStringLiteral("Заголовок"));
+            EXPECT_TRUE(designer->SaveAs(target));
+            designer->reject();
+        });
+        f.reports.ButtonFormEdit1Click();
+        EXPECT_EQ(QFileInfo(opened).canonicalFilePath(), QFileInfo(expectedOpen).canonicalFilePath())
+            << saveAs;
+        ASSERT_NE(list.currentItem(), nullptr);
+        EXPECT_EQ(list.currentItem()->text(), QString::fromUtf8(saveAs));
+        EXPECT_EQ(QFileInfo(f.reports.TemplateFile(f.reports.TemplateIndex)).canonicalFilePath(),
+                  QFileInfo(target).canonicalFilePath());
+        // The report is shown again once the connection is there.
+        EXPECT_TRUE(TestUtil::waitFor(
+            [&] {
+                return f.reports.Preview() &&
+                       f.reports.Preview()->Report().title == QString::fromUtf8(saveAs);
+            },
+            10000))
+            << saveAs;
+        expectedOpen = target;
+    }
+    TMsgBox::setAnswerer({});
+}
+
+TEST(ReportDesigner, PalettePlacesEachObjectByClickOrDropAsOneUndoStep)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    TFrameReportPage *page = designer.PagePanel;
+    const int band = masterBand(*page, QStringLiteral("Сутки"));
+    ASSERT_GE(band, 0);
+    const struct
+    {
+        QAction *action;
+        const char *label, *className;
+    } kinds[] = {{designer.ActionAddText, "text", "TRptText"},
+                 {designer.ActionAddLine, "line", "TRptLine"},
+                 {designer.ActionAddPicture, "picture", "TRptPicture"},
+                 {designer.ActionAddCross, "cross", "TRptCross"}};
+    for (const auto &k : kinds) {
+        ASSERT_NE(k.action, nullptr) << k.label;
+        EXPECT_TRUE(designer.ToolBarObjects->isVisible());
+        // Chosen, then a click on the band: the object lands there, the choice is done.
+        int count = page->Band(band)->Objects()->Count();
+        const int steps = designer.UndoStack->count();
+        k.action->trigger();
+        EXPECT_TRUE(k.action->isChecked());
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier,
+                          page->BandRect(band).topLeft() + QPoint(60, 4));
+        ASSERT_EQ(page->Band(band)->Objects()->Count(), count + 1) << k.label;
+        EXPECT_EQ(page->Band(band)->Objects()->ObjectAt(count)->className(),
+                  QString::fromLatin1(k.className));
+        EXPECT_EQ(page->SelectedObjects(), QList<int>{count});
+        EXPECT_FALSE(k.action->isChecked());
+        EXPECT_EQ(designer.UndoStack->count(), steps + 1);
+        // Dragged from the palette and dropped.
+        count = page->Band(band)->Objects()->Count();
+        auto *mime = new QMimeData;
+        mime->setData(TFrameReportPage::PaletteMimeType(), QByteArray(k.label));
+        const std::unique_ptr<QMimeData> owned(mime);
+        drop(page, mime, page->BandRect(band).topLeft() + QPoint(120, 4));
+        ASSERT_EQ(page->Band(band)->Objects()->Count(), count + 1) << k.label;
+        EXPECT_EQ(page->Band(band)->Objects()->ObjectAt(count)->className(),
+                  QString::fromLatin1(k.className));
+        EXPECT_EQ(designer.UndoStack->count(), steps + 2);
+    }
+    // A choice given up: a click outside every band places nothing.
+    const int total = page->Band(band)->Objects()->Count();
+    designer.ActionAddText->trigger();
+    QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_FALSE(designer.ActionAddText->isChecked());
+    EXPECT_EQ(page->Band(band)->Objects()->Count(), total);
+}
+
+TEST(ReportDesigner, OpensFittedToTheWidthZoomsInStepsAndEveryToolFitsTheWindow)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    designer.SetDesignData(f.reports.DesignData());
+    // The widest demo form: the hourly detail on a landscape sheet, its title centred on it.
+    ASSERT_EQ(designer.OpenFile(demoFolder() + QStringLiteral("/Rpt/Детализация.fr3")), QString());
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    QTest::qWait(50);
+    TFrameReportPage *page = designer.PagePanel;
+    const QRect visible = designer.ScrollBoxPage->viewport()->rect();
+    EXPECT_LE(page->width(), visible.width());
+    EXPECT_FALSE(designer.ScrollBoxPage->horizontalScrollBar()->isVisible());
+    const QRect title = page->ObjectRect(0, 0);
+    EXPECT_TRUE(visible.contains(title)) << title.x() << "+" << title.width() << " in " << visible.width();
+
+    designer.ZoomActualSize();
+    EXPECT_EQ(designer.ZoomPercent(), 100);
+    EXPECT_EQ(designer.LabelZoom->text().trimmed(), QStringLiteral("100 %"));
+    designer.ZoomIn();
+    EXPECT_EQ(designer.ZoomPercent(), 125);
+    designer.ZoomOut();
+    designer.ZoomOut();
+    EXPECT_EQ(designer.ZoomPercent(), 75);
+    designer.ZoomFitWidth();
+    EXPECT_LE(page->width(), designer.ScrollBoxPage->viewport()->width());
+
+    // At the window's default size no tool falls into an overflow menu.
+    for (QToolBar *bar : {designer.ToolBarMain, designer.ToolBarObjects})
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget *w = bar->widgetForAction(a);
+            ASSERT_NE(w, nullptr) << a->text().toStdString();
+            EXPECT_TRUE(w->isVisible()) << "in the overflow: " << a->text().toStdString();
+        }
+    // Both trees show their names whole (the object tree scrolls rather than cut one), and the data
+    // tree's pane is as wide as its names.
+    for (QTreeWidget *tree : {static_cast<QTreeWidget *>(designer.TreeData), designer.FrameProps->TreeView}) {
+        tree->expandAll();
+        EXPECT_GE(tree->header()->sectionSize(0),
+                  static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0))
+            << tree->objectName().toStdString();
+        EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
+    }
+    EXPECT_GE(designer.TreeData->viewport()->width(),
+              static_cast<QAbstractItemView *>(designer.TreeData)->sizeHintForColumn(0));
+}
+
+TEST(ReportDesigner, PropertyGridNamesColoursAlignmentsAndFrameSidesInRussian)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    designer.show();
+    TFrameReportPage *page = designer.PagePanel;
+    const int band = masterBand(*page, QStringLiteral("Сутки"));
+    ASSERT_GE(band, 0);
+    auto *text = dynamic_cast<TRptText *>(page->Band(band)->Objects()->ObjectAt(0));
+    ASSERT_NE(text, nullptr);
+    text->SetFrame((1u << TRptText::ftLeft) | (1u << TRptText::ftRight));
+    text->SetHAlign(TRptText::haCenter);
+    text->SetFrameColor(0);
+    page->Select(band, {0});
+    TSrValueListEditor *grid = designer.FrameProps->Editor;
+    EXPECT_EQ(grid->ValueAt(grid->RowOf(QStringLiteral("Frame"))),
+              QStringLiteral("Линия слева,Линия справа"));
+    EXPECT_EQ(grid->ValueAt(grid->RowOf(QStringLiteral("HAlign"))), QStringLiteral("По центру"));
+    EXPECT_EQ(grid->ValueAt(grid->RowOf(QStringLiteral("FrameColor"))), QStringLiteral("Чёрный"));
+    EXPECT_TRUE(grid->ItemPropAt(grid->RowOf(QStringLiteral("FrameColor")))
+                    .PickList.contains(QStringLiteral("Красный")));
+    // The Russian texts are read back too.
+    grid->DoOnValidate(grid->RowOf(QStringLiteral("FrameColor")), QStringLiteral("Красный"), true);
+    EXPECT_EQ(text->FrameColor(), 0x0000FF);
+    grid->DoOnValidate(grid->RowOf(QStringLiteral("Frame")), QStringLiteral("Линия сверху,Линия снизу"),
+                       true);
+    EXPECT_EQ(text->Frame(), (1u << TRptText::ftTop) | (1u << TRptText::ftBottom));
+}
+
+TEST(ReportDesigner, ObjectsDraggedIntoAnotherBandMoveThereAsOneUndoStep)
+{
+    DesignerFixture f;
+    TFormReportDesigner designer;
+    ASSERT_EQ(designer.OpenFile(f.file), QString());
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    TFrameReportPage *page = designer.PagePanel;
+    const int data = masterBand(*page, QStringLiteral("Сутки"));
+    ASSERT_GT(data, 0);
+    const int title = 0;
+    const int titleCount = page->Band(title)->Objects()->Count();
+    const int dataCount = page->Band(data)->Objects()->Count();
+    ASSERT_GT(titleCount, 0);
+    const QString name = page->Band(title)->Objects()->ObjectAt(0)->Name();
+    const QPoint from = page->ObjectRect(title, 0).topLeft() + QPoint(3, 3);
+    const QPoint to(from.x(), page->BandRect(data).top() + 3);
+    mouseDrag(page, from, to);
+    EXPECT_EQ(page->Band(title)->Objects()->Count(), titleCount - 1);
+    ASSERT_EQ(page->Band(data)->Objects()->Count(), dataCount + 1);
+    const TRptObject *moved = page->Band(data)->Objects()->ObjectAt(dataCount);
+    EXPECT_EQ(moved->Name(), name);
+    EXPECT_GE(moved->Top(), 0);
+    EXPECT_LE(moved->Top() + moved->Height(), std::max(moved->Height(), page->Band(data)->Height()));
+    EXPECT_EQ(page->SelectedBand(), data);
+    EXPECT_EQ(designer.UndoStack->count(), 1);
+    designer.UndoStack->undo();
+    EXPECT_EQ(page->Band(title)->Objects()->Count(), titleCount);
+    EXPECT_EQ(page->Band(title)->Objects()->ObjectAt(0)->Name(), name);
+    EXPECT_EQ(page->Band(data)->Objects()->Count(), dataCount);
 }

@@ -8,11 +8,14 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -118,6 +121,94 @@ QStringList SpreadsheetCsv(const QString &path, QString *why)
     if (text.isEmpty() && why)
         *why = QStringLiteral("no CSV written");
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray OfficeConvert(const QString &path, const QString &filter, QString *why)
+{
+    QTemporaryDir dir;
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QStringList args = {QStringLiteral("-env:UserInstallation=") + profile,
+                              QStringLiteral("--headless"),
+                              QStringLiteral("--convert-to"),
+                              filter,
+                              QStringLiteral("--outdir"),
+                              out,
+                              path};
+    if (!Run(QStringLiteral("soffice"), args, nullptr, 180000)) {
+        if (why)
+            *why = QStringLiteral("soffice is unavailable or failed");
+        return {};
+    }
+    const QString ext = filter.section(QLatin1Char(':'), 0, 0);
+    const QByteArray bytes =
+        TestUtil::readFile(QDir(out).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('.') + ext));
+    if (bytes.isEmpty() && why)
+        *why = QStringLiteral("LibreOffice wrote no ") + ext;
+    return bytes;
+}
+
+std::vector<SheetCell> FlatSheetCells(const QByteArray &fods)
+{
+    const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+    const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+    std::vector<SheetCell> cells;
+    QXmlStreamReader r(fods);
+    int tables = 0, row = -1, col = 0;
+    SheetCell *open = nullptr;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.namespaceUri() == table && r.name() == QLatin1String("table")) {
+            if (++tables > 1)
+                break;
+        } else if (tables == 1 && r.isStartElement() && r.namespaceUri() == table &&
+                   r.name() == QLatin1String("table-row")) {
+            ++row;
+            col = 0;
+        } else if (tables == 1 && r.isStartElement() && r.namespaceUri() == table &&
+                   (r.name() == QLatin1String("table-cell") ||
+                    r.name() == QLatin1String("covered-table-cell"))) {
+            const int repeat =
+                std::max(1, r.attributes().value(table, QStringLiteral("number-columns-repeated")).toInt());
+            const QString type = r.attributes().value(office, QStringLiteral("value-type")).toString();
+            if (!type.isEmpty()) {
+                SheetCell cell;
+                cell.row = row;
+                cell.col = col;
+                cell.type = type;
+                cell.value = r.attributes().hasAttribute(office, QStringLiteral("time-value"))
+                                 ? r.attributes().value(office, QStringLiteral("time-value")).toString()
+                                 : r.attributes().value(office, QStringLiteral("value")).toString();
+                cells.push_back(cell);
+                open = &cells.back();
+            } else {
+                open = nullptr;
+            }
+            col += repeat;
+        } else if (open && r.isStartElement() && r.name() == QLatin1String("p")) {
+            if (!open->text.isEmpty())
+                open->text += QLatin1Char('\n');
+            open->text += r.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (r.isEndElement() && r.name() == QLatin1String("table-cell")) {
+            open = nullptr;
+        }
+    }
+    return cells;
+}
+
+int PdfPages(const QByteArray &pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return -1;
+    file.close();
+    QString out;
+    if (!Run(QStringLiteral("pdfinfo"), {path}, &out))
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace RptTest

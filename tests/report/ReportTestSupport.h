@@ -31,6 +31,9 @@ public:
     bool Eof() const override { return m_pos >= m_rows.size(); }
     QVariant Value(const QString &field) const override { return m_rows[m_pos].value(field); }
     int RowCountHint() const override { return static_cast<int>(m_rows.size()); }
+    bool IsDurationField(const QString &field) const override { return durationFields.contains(field); }
+
+    QStringList durationFields; // fields whose texts are durations ("1:02:03")
 
 private:
     QString m_name;
@@ -76,6 +79,21 @@ QString PdfText(const QString &path);
 // A spreadsheet file converted by LibreOffice into CSV lines (first sheet); empty when LibreOffice is
 // unavailable.
 QStringList SpreadsheetCsv(const QString &path, QString *why);
+// A file converted by LibreOffice into another format (its filter name, e.g. "pdf", "fods"); the
+// converted file's bytes, empty when LibreOffice is unavailable or failed.
+QByteArray OfficeConvert(const QString &path, const QString &filter, QString *why);
+// A cell of a spreadsheet as LibreOffice read it.
+struct SheetCell
+{
+    int row = 0, col = 0;
+    QString type;  // office:value-type: "float", "time", "string", ...
+    QString value; // office:value or office:time-value
+    QString text;
+};
+// The cells of the first table of a flat OpenDocument spreadsheet, covered cells counted as columns.
+std::vector<SheetCell> FlatSheetCells(const QByteArray &fods);
+// Pages of a PDF file (pdfinfo); -1 when unknown.
+int PdfPages(const QByteArray &pdf);
 } // namespace RptTest
 
 #include <ostream>

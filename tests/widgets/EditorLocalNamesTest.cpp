@@ -3,6 +3,7 @@
 // of the tables names a class or property that does not exist.
 #include "PopulateEveryClass.h"
 #include "TArmTabCollection.h"
+#include "TColorNames.h"
 #include "TConvField.h"
 #include "TConvPlant.h"
 #include "TFrameSrConfig.h"
@@ -233,7 +234,8 @@ TEST_F(EditorLocalNamesTest, EveryRowOfTheTablesNamesSomethingThatExists)
             << "objects.txt: " << key.toStdString();
     // Enumeration lines run both ways: a member, or a display text that leads back to a member.
     for (const QString &key : tableKeys(T::tEnums))
-        EXPECT_TRUE(met.members.contains(key) || met.members.contains(tables.Enums.value(key)))
+        EXPECT_TRUE(met.members.contains(key) || met.members.contains(tables.Enums.value(key)) ||
+                    TColorNames::valueOf(key).has_value())
             << "enums.txt: " << key.toStdString();
 }
 

@@ -343,7 +343,8 @@ TEST_F(EditorTreeTest, FontStyleSetIsTickedInTheBitDialog)
     frame.EditorEditButtonClick(row);
     EXPECT_EQ(names, QStringList({"Жирный", "Курсив", "fsUnderline", "fsStrikeOut"}));
     EXPECT_EQ(plant.Main()->Font()->Style, 3);
-    EXPECT_EQ(frame.Editor->ValueAt(row), QStringLiteral("fsBold,fsItalic"));
+    // Shown by the members' texts, as the dialog shows them.
+    EXPECT_EQ(frame.Editor->ValueAt(row), QStringLiteral("Жирный,Курсив"));
 }
 
 TEST_F(EditorTreeTest, PickListFromTheTableAndRowHeight)

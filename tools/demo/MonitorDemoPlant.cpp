@@ -140,5 +140,9 @@ void buildSettings(TMainConfig &config)
     // An empty provider is the embedded database: ConvStat.db next to this file.
     config.CloseDenied = false;
     config.MinuteAge = 7;
+    // The office web page, on this PC only.
+    config.Web()->Enabled = true;
+    config.Web()->Address = QStringLiteral("127.0.0.1");
+    config.Web()->Port = 8080;
 }
 } // namespace MonitorDemoPlant

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -83,7 +84,8 @@ bool TManualBuilder::Build(const QString &markdownPath, const QString &pdfPath)
     }
     FitImages(doc, body.width());
 
-    // Tables get thin lines; chapters start on a new page.
+    // Tables get thin lines, their header repeated on each page and columns as wide as their captions;
+    // chapters start on a new page.
     for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
         if (auto *table = qobject_cast<QTextTable *>(frame)) {
             QTextTableFormat tf = table->format();
@@ -92,7 +94,9 @@ bool TManualBuilder::Build(const QString &markdownPath, const QString &pdfPath)
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             tf.setBorderCollapse(true);
             tf.setCellPadding(3);
+            tf.setHeaderRowCount(1);
             tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            tf.setColumnWidthConstraints(ColumnWidths(*table, body.width(), tf.cellPadding()));
             table->setFormat(tf);
         }
     }
@@ -114,6 +118,9 @@ bool TManualBuilder::Build(const QString &markdownPath, const QString &pdfPath)
         return false;
     }
     InsertContents(doc);
+    // The changes above were laid out piece by piece, and a block right after a changed picture or
+    // table can be left without lines, which prints nothing: lay the whole text out once more.
+    doc.markContentsDirty(0, doc.characterCount());
     NumberHeadings(doc, body.height());
     FillContentsPages(doc);
     m_pageCount = doc.pageCount();
@@ -132,6 +139,9 @@ bool TManualBuilder::Build(const QString &markdownPath, const QString &pdfPath)
         painter.translate(0, -page * body.height());
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(0, page * body.height(), body.width(), body.height());
+        // The layout draws whole blocks and table rows that reach into the page: what lies below the
+        // page's body belongs to the next page, not over this one's footer.
+        painter.setClipRect(context.clip);
         doc.documentLayout()->draw(&painter, context);
         painter.restore();
         if (page == 0)
@@ -148,6 +158,44 @@ bool TManualBuilder::Build(const QString &markdownPath, const QString &pdfPath)
         return false;
     }
     return true;
+}
+
+QList<QTextLength> TManualBuilder::ColumnWidths(QTextTable &table, qreal width, qreal padding)
+{
+    // Each column's widest line, in the fonts its text is set in.
+    const QPaintDevice *device = table.document()->documentLayout()->paintDevice();
+    QList<qreal> natural(table.columns(), 0);
+    for (int r = 0; r < table.rows(); ++r) {
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                const QTextBlock block = it.currentBlock();
+                qreal line = 0;
+                for (auto f = block.begin(); !f.atEnd(); ++f) {
+                    QFont font = f.fragment().charFormat().font();
+                    if (r == 0)
+                        font.setBold(true);
+                    line += QFontMetricsF(font, device).horizontalAdvance(f.fragment().text());
+                }
+                natural[c] = std::max(natural[c], std::ceil(line + 2 * padding + 4));
+            }
+        }
+    }
+    QList<QTextLength> widths;
+    qreal captions = 0; // every column but the last, which describes
+    for (int c = 0; c + 1 < natural.size(); ++c)
+        captions += natural[c];
+    qreal total = captions + (natural.isEmpty() ? 0 : natural.last());
+    if (captions <= width * 0.75 || total <= width) {
+        // The captions on one line each; the last column takes the rest of the width.
+        for (int c = 0; c + 1 < natural.size(); ++c)
+            widths << QTextLength(QTextLength::FixedLength, natural[c]);
+        widths << QTextLength(QTextLength::VariableLength, 0);
+        return widths;
+    }
+    for (qreal n : natural)
+        widths << QTextLength(QTextLength::PercentageLength, 100.0 * n / total);
+    return widths;
 }
 
 void TManualBuilder::FitImages(QTextDocument &doc, qreal width)

@@ -6,6 +6,8 @@
 #include <memory>
 
 class QTextDocument;
+class QTextLength;
+class QTextTable;
 
 // Lays out a Markdown manual on A4 pages and writes it as PDF. The first-level heading of the text is
 // the title; a table of contents with the page of every second- and third-level heading follows it.
@@ -29,6 +31,8 @@ public:
 
 private:
     void FitImages(QTextDocument &doc, qreal width);
+    // Column widths of a table that keep each caption on one line where the page is wide enough.
+    static QList<QTextLength> ColumnWidths(QTextTable &table, qreal width, qreal padding);
     void InsertContents(QTextDocument &doc);
     void NumberHeadings(QTextDocument &doc, qreal pageHeight);
     void FillContentsPages(QTextDocument &doc);

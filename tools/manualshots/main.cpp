@@ -1,13 +1,18 @@
 // Takes the pictures of the operator's manual: the program's windows on the demo plant, with a few
 // stored hours, grabbed from the window system it runs on (scripts/manual-screenshots.sh runs it on a
-// virtual X server). Usage: manualshots <demo folder> <output folder>
+// virtual X server beside the terminal simulators, so that the pictures show live values).
+// Usage: manualshots <demo folder> <output folder> [<TCP port A> <TCP port B> <RTU device>]
+// The optional three point the demo's two Modbus TCP stations and its RTU line at the simulators.
 #include "TDMDB.h"
+#include "TDataModuleReports.h"
 #include "TFormAbout.h"
 #include "TFormConvDb.h"
 #include "TFormConvField.h"
 #include "TFormLogin.h"
 #include "TFormQuarvel.h"
+#include "TFormReportDesigner.h"
 #include "TFormSrConfig.h"
+#include "TFrameReportPage.h"
 #include "TFrameTimeSelector.h"
 #include "THourRow.h"
 #include "TMainConfig.h"
@@ -19,6 +24,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -99,14 +105,34 @@ void storeHours(TDMDB &db, const QDate &day)
         }
     });
 }
+// The demo's lines pointed at the simulators that the script started.
+bool pointDemoAt(const QString &root, const QString &portA, const QString &portB, const QString &device)
+{
+    QFile file(QDir(root).filePath(QStringLiteral("Project/field.xml")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray xml = file.readAll();
+    file.close();
+    const QByteArray before = xml;
+    auto attr = [](const char *name, const QString &value) -> QByteArray {
+        return QByteArray(name) + QByteArray("=\"") + value.toUtf8() + QByteArray("\"");
+    };
+    xml.replace(attr("IpPort", QStringLiteral("15020")), attr("IpPort", portA));
+    xml.replace(attr("IpPort", QStringLiteral("15021")), attr("IpPort", portB));
+    xml.replace(attr("Device", QStringLiteral("/tmp/quarvel-demo/ttyV0")), attr("Device", device));
+    if (xml == before || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(xml) == xml.size();
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     TQuarvelApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: manualshots <demo folder> <output folder>\n");
+    if (args.size() != 3 && args.size() != 6) {
+        std::fprintf(stderr, "usage: manualshots <demo folder> <output folder> [<tcp port A> <tcp port B> "
+                             "<rtu device>]\n");
         return 2;
     }
     g_out = QDir(args.at(2)).absolutePath();
@@ -116,13 +142,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "manualshots: cannot copy %s\n", qUtf8Printable(args.at(1)));
         return 1;
     }
+    if (args.size() == 6 && !pointDemoAt(root.path(), args.at(3), args.at(4), args.at(5))) {
+        std::fprintf(stderr, "manualshots: cannot point the demo's lines at the simulators\n");
+        return 1;
+    }
     QDir::setCurrent(root.path());
     SetApplicationTitle();
 
     TQuarvelModules modules;
     TFormQuarvel *main = modules.mainWindow.get();
     main->show();
-    settle(1500);
+    // Time for the lines to connect and the terminals' figures to arrive.
+    settle(args.size() == 6 ? 6000 : 1500);
     main->LoginFromCommandLine({QStringLiteral("-Login:admin"), QStringLiteral("-Password:Tilda")});
     main->ApplyRights();
     shot(main, "main-reports");
@@ -169,5 +200,30 @@ int main(int argc, char **argv)
 
     shot(modules.about.get(), "about");
     modules.about->hide();
+
+    // The report designer on the demo's shift summary, with its palette.
+    if (auto *reports = TDataModuleReports::instance()) {
+        TFormReportDesigner designer(main);
+        designer.SetDesignData(reports->DesignData());
+        designer.TemplateFolder = TDataModuleReports::TemplateFolder();
+        if (designer
+                .OpenFile(QDir(TDataModuleReports::TemplateFolder()).filePath(QStringLiteral("Сводка.fr3")))
+                .isEmpty()) {
+            designer.resize(1200, 760);
+            designer.show();
+            settle(300);
+            designer.PagePanel->Select(2, {0});
+            shot(&designer, "report-designer");
+            designer.hide();
+        } else {
+            std::fprintf(stderr, "manualshots: the demo has no Сводка.fr3\n");
+            ++g_failed;
+        }
+    }
+
+    // The first workspace tab: the scheme with the terminals' live figures.
+    main->PageControl1->setCurrentIndex(2);
+    shot(main, "main-scheme");
+    main->PageControl1->setCurrentIndex(0);
     return g_failed == 0 ? 0 : 1;
 }
