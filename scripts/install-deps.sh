@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev qt6-serialbus-dev qt6-svg-dev
-  qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins qt6-httpserver-dev qt6-websockets-dev
+  qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins qt6-translations-l10n qt6-httpserver-dev qt6-websockets-dev
   chromium chromium-driver python3-selenium
   libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-mysql libqt6sql6-odbc
   libgl-dev libxkbcommon-dev

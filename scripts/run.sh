@@ -56,9 +56,11 @@ if [ "${QUARVEL_REAL_TERMINALS:-0}" != "1" ]; then
     "$bin/termsim" --no-control "$@" </dev/null >"$logs/termsim-$name.log" 2>&1 &
     pids+=($!)
   }
-  sim tcp1 --tcp 15020 --slaves 1:dravel-25,2:dravel-usd
-  sim tcp2 --tcp 15021 --slaves 1:dravel-usd
-  sim rtu --rtu "$lines/ttyV1" --slaves 1:dravel-25,2:dravel-usd
+  # One ore flow through the plant: feed, crusher and screen carry all of it, the stockpile and the
+  # shipping belt 60 and 40 percent.
+  sim tcp1 --tcp 15020 --slaves 1:dravel-25,2:dravel-usd --flow 1:1,2:1
+  sim tcp2 --tcp 15021 --slaves 1:dravel-usd --flow 1:1
+  sim rtu --rtu "$lines/ttyV1" --slaves 1:dravel-25,2:dravel-usd --flow 1:0.6,2:0.4
   for name in tcp1 tcp2 rtu; do
     for _ in $(seq 50); do
       grep -q '^ready' "$logs/termsim-$name.log" 2>/dev/null && break

@@ -29,7 +29,7 @@ if [ "${QUARVEL_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null 2>&1; the
   cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUARVEL_FUZZ=ON \
     -DQUARVEL_FUZZ_SECONDS="${QUARVEL_FUZZ_SECONDS:-0}" \
     -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF >/dev/null
-  if ninja -C "$here/build-fuzz" fuzz_xml_config fuzz_ini_config fuzz_decrypt; then
+  if ninja -C "$here/build-fuzz" fuzz_xml_config fuzz_ini_config fuzz_decrypt fuzz_workspace; then
     ctest --test-dir "$here/build-fuzz/fuzz" -L fuzz --output-on-failure -j 2 || rc=$?
   else
     echo "fuzz targets failed to build" >&2
@@ -48,7 +48,7 @@ fi
 # peer tests, the Xvfb run).
 if [ "${QUARVEL_SKIP_SANITIZE:-0}" != 1 ]; then
   SANITIZED_TESTS="${SANITIZED_TESTS-config_files_tests config_settings_tests staff_tests field_core_tests
-    field_driver_tests field_line_tests scheme_editor_tests
+    field_driver_tests field_line_tests scheme_editor_tests plant_tests frame_grid_tests workspace_tests
     db_connect_string db_module db_saver db_saver_faults db_saver_outage db_convdb_editor
     app_tests app_shutdown_tests end_to_end_tests hourtable_e2e_tests
     service_tests service_run_tests service_process_tests web_security_tests}"

@@ -97,8 +97,14 @@ bool TChartSet::Build(TRequest request)
     if (LimitInterval(request.minutes, request.start, request.end, &message))
         TMsgBox::info(window, message);
     if (request.views.size() > static_cast<std::size_t>(MaxCharts)) {
-        TMsgBox::info(window, QStringLiteral("Можно показать не более 4 диаграмм"));
+        // Once per choice of conveyors: a refresh of the same choice knows it already.
+        if (request.views != m_warnedChoice) {
+            m_warnedChoice = request.views;
+            TMsgBox::info(window, QStringLiteral("Можно показать не более 4 диаграмм"));
+        }
         request.views.resize(MaxCharts);
+    } else {
+        m_warnedChoice.clear();
     }
     TDMDB *db = TDMDB::instance();
     if (!db)

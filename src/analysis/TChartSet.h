@@ -75,4 +75,5 @@ private:
     int m_placed = 0;
     int m_width = 0;
     quint64 m_serial = 0; // the newest request
+    std::vector<const TConvView *> m_warnedChoice; // the choice last told it is too large
 };

@@ -59,6 +59,8 @@ QDateEdit *datePicker(QWidget *parent, const QString &name, const QString &hint)
     e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     e->setToolTip(hint);
     e->setDate(QDate::currentDate());
+    // The whole date with its year, whatever room the panel has.
+    e->setMinimumWidth(e->sizeHint().width());
     return e;
 }
 
@@ -236,7 +238,9 @@ void TFrameTimeSelector::SetSheduler(TSheduler *sheduler)
         const QDate start = SrDateTime::toDate(m_sheduler->SelectionStart());
         DateTimePickerD1->setDate(start);
         DateTimePickerD2->setDate(start.addDays(1));
-        ShowDate(m_sheduler->Day());
+        // A shift may belong to the next production day (a night shift after its start); the day,
+        // month and year modes mean the calendar's day of the present moment.
+        ShowDate(Mode() == tmDuty ? m_sheduler->Day() : SrDateTime::now());
     }
     RadioButtonDutyClick();
 }

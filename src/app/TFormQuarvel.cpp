@@ -27,6 +27,7 @@
 #include "TInstallSecrets.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
+#include "TManualViewer.h"
 #include "TMsgBox.h"
 #include "TPlantViewCollection.h"
 #include "TQuarvelService.h"
@@ -44,7 +45,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -62,9 +62,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -93,6 +93,15 @@ TFormQuarvel::TFormQuarvel(QWidget *parent) : QMainWindow(parent)
     buildReportsTab();
     buildChartsTab();
     setCentralWidget(PageControl1);
+    // The charts draw the first time their tab is shown, as the reports list is there at once; later
+    // the operator refreshes them.
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFormQuarvel::ShowShiftShortcuts);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (m_chartsShown || PageControl1->currentWidget() != TabSheetCharts || !m_started)
+            return;
+        m_chartsShown = true;
+        ButtonUpdateCharts->click();
+    });
 
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
@@ -236,8 +245,10 @@ void TFormQuarvel::buildReportsTab()
     buttonsRow->addWidget(ButtonReport);
     col->addWidget(buttons);
     PanelReportPreview = named(new QWidget(split), QStringLiteral("PanelReportPreview"));
+    // Never narrower than the interval selector's fields need.
+    options->setMinimumWidth(std::max(250, options->minimumSizeHint().width()));
     split->setStretchFactor(1, 1);
-    split->setSizes({260, 900});
+    split->setSizes({std::max(260, options->minimumWidth()), 900});
     connect(ListBoxReports, &QListWidget::itemDoubleClicked, ButtonReport, &QPushButton::click);
     connect(ButtonReport, &QPushButton::clicked, this, &TFormQuarvel::ButtonReportClick);
     auto *page = new QVBoxLayout(TabSheetReports);
@@ -293,8 +304,9 @@ void TFormQuarvel::buildChartsTab()
     connect(CheckListBoxConvs, &QListWidget::itemDoubleClicked, this,
             &TFormQuarvel::CheckListBoxConvsDblClick);
     connect(CheckBoxShowValues, &QCheckBox::toggled, this, &TFormQuarvel::CheckBoxShowValuesClick);
+    panel->setMinimumWidth(std::max(265, panel->minimumSizeHint().width()));
     split->setStretchFactor(1, 1);
-    split->setSizes({265, 900});
+    split->setSizes({panel->minimumWidth(), 900});
     auto *page = new QVBoxLayout(TabSheetCharts);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(split);
@@ -353,6 +365,21 @@ void TFormQuarvel::AttachWorkspaceShortcuts()
     for (int i = 0; arm && i < PageControl1->count(); ++i)
         if (QWidget *page = PageControl1->widget(i); page != TabSheetReports && page != TabSheetCharts)
             arm->AttachShortcuts(page);
+    if (arm && m_shiftKeys.empty())
+        for (QAction *a : MenuItemDuty->actions())
+            m_shiftKeys.emplace_back(a, a->shortcut());
+    ShowShiftShortcuts();
+}
+
+void TFormQuarvel::ShowShiftShortcuts()
+{
+    // The reports and charts tabs choose their own interval, with text fields where Ctrl+C copies: the
+    // workspace's shift keys do nothing there, and the "Смена" menu does not offer them there.
+    QWidget *page = PageControl1->currentWidget();
+    const bool workspace = page && page != TabSheetReports && page != TabSheetCharts;
+    for (const auto &[action, key] : m_shiftKeys)
+        if (action)
+            action->setShortcut(workspace ? key : QKeySequence());
 }
 
 void TFormQuarvel::StartUp()
@@ -523,9 +550,10 @@ void TFormQuarvel::TimerTick()
 void TFormQuarvel::ActivateSelf()
 {
     qInfo("UM_ACTIVATE: brought forward by another copy");
-    // Normal state, as the other copy's start promises: a maximised window comes back to its normal
-    // size too.
-    showNormal();
+    // Out of the task bar (or wherever it was hidden) in the state the operator left it: a maximised
+    // window stays maximised.
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowActive));
+    show();
     raise();
     activateWindow();
 }
@@ -842,10 +870,10 @@ void TFormQuarvel::MenuItemAboutClick()
 
 void TFormQuarvel::MenuItemDocClick()
 {
-    // A missing manual is silent.
     const QString path = QDir::current().filePath(QStringLiteral("doc/РЭ_КАРНЕЛ_25.pdf"));
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString problem = TManualViewer::Open(path);
+    if (!problem.isEmpty())
+        TMsgBox::info(this, problem);
 }
 
 void TFormQuarvel::MenuItemConvDbClick()

@@ -2,13 +2,18 @@
 
 #include "TProcessModule.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -139,6 +144,7 @@ private:
     void ReportLoadError(const QString &text);
     void AttachModuleActions();
     void AttachWorkspaceShortcuts();
+    void ShowShiftShortcuts();
     // Binds both plants again and re-applies the workspace settings: "Обновить АРМ", and after a view
     // was deleted from the plant (whoever deleted it).
     void SetupArm();
@@ -150,6 +156,8 @@ private:
     bool m_refreshBusy = false;
     bool m_started = false;
     TChartSet *m_chartSet = nullptr;
+    bool m_chartsShown = false; // the charts tab was shown once and drew
+    std::vector<std::pair<QPointer<QAction>, QKeySequence>> m_shiftKeys; // the "Смена" menu's keys
     bool m_checkingConvs = false;
     std::unique_ptr<TMainConfig> m_mainConfig;
     std::unique_ptr<TConvPlant> m_plant;

@@ -8,6 +8,7 @@
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
+#include "TQtTranslations.h"
 #include "TQuarvelModules.h"
 #include "TQuarvelService.h"
 #include "TReportCommand.h"
@@ -133,6 +134,7 @@ int RunQuarvel(int argc, char **argv)
                       QMessageBox::Critical);
         return TQuarvelService::ecRootTaken;
     }
+    InstallQtTranslations(app);
     QApplication::setQuitOnLastWindowClosed(false);
     // Whatever holds the end (a server that never answers), it comes within the flush deadline.
     TFormQuarvel::OnShutdownStarted = [] { TShutdownGuard::Arm(TDataModuleSaver::FinalFlushMs + 1500); };

@@ -135,7 +135,8 @@ void TSrCollection::FillItemLabels(QStringList *labels) const
 std::unique_ptr<TSrObject> TSrClassTable::create(const QString &label) const
 {
     for (const auto &row : m_rows)
-        if (QString::localeAwareCompare(row.label.toLower(), label.toLower()) == 0)
+        // Labels are ASCII words of the file format: the desktop's collation has no say in them.
+        if (row.label.compare(label, Qt::CaseInsensitive) == 0)
             return row.factory();
     return m_fallback ? m_fallback() : std::make_unique<TSrObject>();
 }

@@ -1,6 +1,7 @@
 #include "TFormConvDb.h"
 
 #include "AddLog.h"
+#include "SrInputDialog.h"
 #include "TClock.h"
 #include "TDMDB.h"
 #include "TDbError.h"
@@ -254,6 +255,7 @@ TFormConvDb::TFormConvDb(TMainConfig *config, QWidget *parent) : QWidget(parent,
         box.setWindowTitle(QStringLiteral("Пароль модификации"));
         box.setLabelText(QStringLiteral("Введите пароль"));
         box.setTextEchoMode(QLineEdit::Password);
+        SrFitCaption(&box);
         // Masked with "*" as every password field of the program.
         for (QLineEdit *edit : box.findChildren<QLineEdit *>())
             edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));

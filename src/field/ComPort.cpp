@@ -99,7 +99,7 @@ int ComPort::Open()
         }
     }
     if (!opened) {
-        VesLog(label() + QStringLiteral(" Open error!"));
+        VesLog(label() + QStringLiteral(" - порт не открывается"));
         return vrFailed;
     }
     // Raw 8N1 without any flow control or modem lines, so that nothing the driver does on its own can
@@ -109,7 +109,7 @@ int ComPort::Open()
                      m_serial->setStopBits(QSerialPort::OneStop) &&
                      m_serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!set) {
-        VesLog(label() + QStringLiteral(" SetCommState error!"));
+        VesLog(label() + QStringLiteral(" - ошибка настройки порта"));
         Close();
         return vrFailed;
     }
@@ -119,14 +119,14 @@ int ComPort::Open()
     m_serial->clearError();
     m_serial->setReadBufferSize(QueueBytes);
     m_serial->clear(QSerialPort::AllDirections);
-    VesLog(label() + QStringLiteral(" opened at %1").arg(m_baud));
+    VesLog(label() + QStringLiteral(" открыт, %1 бод").arg(m_baud));
     return vrDone;
 }
 
 void ComPort::Close()
 {
     dropSerial();
-    VesLog(label() + QStringLiteral(" closed"));
+    VesLog(label() + QStringLiteral(" закрыт"));
 }
 
 void ComPort::SetParameters(int comNo, int baud)

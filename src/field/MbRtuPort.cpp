@@ -131,7 +131,8 @@ int MbRtuPort::WireUs(int requestBytes, int answerBytes) const
 {
     const long long bytes =
         static_cast<long long>(requestBytes) + 2 + (answerBytes > 0 ? answerBytes + 2 : 0);
-    return static_cast<int>(bytes * 11 * 1000000 / std::max(1, baud()));
+    // Characters of 10 bits: the line is opened 8N1 (start, eight data bits, stop).
+    return static_cast<int>(bytes * 10 * 1000000 / std::max(1, baud()));
 }
 
 void MbRtuPort::SetAnswerTimeout(int ms)

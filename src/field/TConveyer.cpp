@@ -141,7 +141,9 @@ void TConveyer::updateMinutes(const TFieldClock &clock)
                        .arg(m_convId)
                        .arg(m_prevCounter)
                        .arg(counter)
-                       .arg(d));
+                       // Signed: a counter set back reads as the drop it is, not as the wrap the
+                       // difference above assumes.
+                       .arg(qint64(counter) - qint64(m_prevCounter)));
         m_prevCounter = counter;
     }
     if (clock.MinuteChanged && clock.Minute % m_minuteSpan == 0) {

@@ -1,5 +1,6 @@
 #include "TcpPort.h"
 
+#include "SocketErrorText.h"
 #include "VesLog.h"
 
 #include <algorithm>
@@ -161,7 +162,8 @@ int TcpPort::startConnect()
 {
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (m_socket < 0) {
-        VesLog(endpoint() + QStringLiteral(" - Error %1 at socket()").arg(errno));
+        VesLog(endpoint() +
+               QStringLiteral(" - ошибка %1 при создании сокета: %2").arg(errno).arg(SocketErrorText(errno)));
         return vrFailed;
     }
     if (m_noDelay) {
@@ -174,11 +176,12 @@ int TcpPort::startConnect()
     to.sin_port = htons(static_cast<std::uint16_t>(m_port));
     if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 &&
         errno != EINPROGRESS) {
-        VesLog(endpoint() + QStringLiteral(" - Error %1 at connect()").arg(errno));
+        VesLog(endpoint() +
+               QStringLiteral(" - ошибка %1 при подключении: %2").arg(errno).arg(SocketErrorText(errno)));
         closeSocket();
         return vrFailed;
     }
-    VesLog(endpoint() + QStringLiteral(" connecting..."));
+    VesLog(endpoint() + QStringLiteral(" подключение..."));
     m_connecting = true;
     m_ticks = 0;
     return vrPending;
@@ -197,7 +200,7 @@ int TcpPort::checkConnect()
         if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
             error = errno;
         if (error == 0 && (p.revents & POLLOUT)) {
-            VesLog(endpoint() + QStringLiteral(" connected"));
+            VesLog(endpoint() + QStringLiteral(" подключен"));
             m_connecting = false;
             watchSocket();
             return vrDone;
@@ -206,7 +209,9 @@ int TcpPort::checkConnect()
         error = errno;
     }
     if (error != 0) {
-        VesLog(endpoint() + QStringLiteral(" - Failed to connect, error %1").arg(error));
+        VesLog(endpoint() + QStringLiteral(" - не удалось подключиться, ошибка %1: %2")
+                                .arg(error)
+                                .arg(SocketErrorText(error)));
         closeSocket();
         m_connecting = false;
         return vrFailed;
@@ -234,7 +239,7 @@ void TcpPort::Close()
         ::shutdown(m_socket, SHUT_RDWR);
         closeSocket();
     }
-    VesLog(endpoint() + QStringLiteral(" closed"));
+    VesLog(endpoint() + QStringLiteral(" закрыт"));
 }
 
 qint64 TcpPort::Send(const std::uint8_t *data, int size)

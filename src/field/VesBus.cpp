@@ -228,14 +228,19 @@ void VesBus::onReady()
 void VesBus::account(int answer, Clock::time_point now)
 {
     ++m_transactions;
+    // The request went over the line whether or not an answer came back. A line without a speed of
+    // its own (TCP) is taken from the request until its answer or its timeout.
+    const int wire = m_port->WireUs(m_lastSent, std::max(answer, 0));
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(now - m_sentAt).count();
+    if (wire > 0)
+        m_wireUs += static_cast<std::uint64_t>(wire);
+    else if (m_sentAt != Clock::time_point{})
+        m_wireUs += static_cast<std::uint64_t>(std::max<std::int64_t>(took, 0));
     if (answer <= 0)
         return;
     ++m_answered;
-    const int wire = m_port->WireUs(m_lastSent, answer);
-    m_wireUs += static_cast<std::uint64_t>(wire);
     if (!m_event)
         return;
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(now - m_sentAt).count();
     const std::int64_t turn = std::max<std::int64_t>(0, took - wire);
     if (m_minTurnUs < 0 || turn < m_minTurnUs)
         m_minTurnUs = turn;
@@ -297,20 +302,16 @@ void VesBus::SampleTraffic()
         const double seconds = std::chrono::duration<double>(now - m_sampleAt).count();
         if (seconds > 0) {
             const auto n = m_transactions - m_sampleTransactions;
-            const auto answered = m_answered - m_sampleAnswered;
             const auto wire = m_wireUs - m_sampleWireUs;
             if (m_minTurnUs >= 0)
                 m_lastTurnUs = m_minTurnUs;
             m_traffic.sampled = true;
             m_traffic.rate = static_cast<double>(n) / seconds;
             m_traffic.turnaround = m_event && m_lastTurnUs >= 0;
-            double perRequestUs = 0;
-            if (answered > 0) {
-                perRequestUs = static_cast<double>(wire) / static_cast<double>(answered);
-                if (m_traffic.turnaround)
-                    perRequestUs += static_cast<double>(m_lastTurnUs);
-            }
-            m_traffic.lineShare = m_traffic.rate * perRequestUs / 1e6;
+            // The time the line carried bytes over the time measured. A line faster than its nominal
+            // rate (a pseudo-terminal, a converter that buffers) would give more than the whole time:
+            // a share never exceeds it.
+            m_traffic.lineShare = std::min(1.0, static_cast<double>(wire) / (seconds * 1e6));
         }
     }
     m_sampleAt = now;

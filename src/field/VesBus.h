@@ -33,13 +33,14 @@ public:
         int lastAnswer = 0;
     };
 
-    // Requests per second over the last sampling period, and the share of the line's limit that this
-    // rate takes: the wire time of request and answer plus the terminal's turnaround, per request.
+    // Requests per second over the last sampling period, and the share of that period in which the
+    // line carried bytes (requests and answers at the port's baud rate and character size; on a line
+    // without a speed of its own, TCP, the time from each request to its answer).
     struct Traffic
     {
         bool sampled = false;
         double rate = 0;         // completed requests per second
-        double lineShare = 0;    // 0..1 and more
+        double lineShare = 0;    // 0..1
         bool turnaround = false; // the share includes a measured turnaround (event-driven ports)
     };
 

@@ -127,7 +127,7 @@ MonitorCell busCell(const MonitorSelection &sel, int col, int row)
     const VesBus::Status &s = sel.busSnapshot;
     switch (row) {
     case 1:
-        return MonitorCell::number(s.connected ? QStringLiteral("ok") : QStringLiteral("ошибка"));
+        return MonitorCell::number(s.connected ? QStringLiteral("ок") : QStringLiteral("ошибка"));
     case 2:
         return MonitorCell::number(MonitorFormat::unsignedText(static_cast<std::uint32_t>(s.lastSent)));
     case 3:

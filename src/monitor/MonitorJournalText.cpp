@@ -24,7 +24,7 @@ QStringList gridHeaders()
 {
     return {QStringLiteral("№"),         QStringLiteral("Дата/Час"), QStringLiteral("Счетчик"),
             QStringLiteral("Наработка"), QStringLiteral("Работа"),   QStringLiteral("Простой"),
-            QStringLiteral("CRC/Flags"), QStringLiteral("Check")};
+            QStringLiteral("Флаги"),     QStringLiteral("Проверка")};
 }
 
 QStringList gridRow(int n, const TJournalRecord &rec)
@@ -36,12 +36,12 @@ QStringList gridRow(int n, const TJournalRecord &rec)
             QString::asprintf("%hu", rec.Worked),
             QString::asprintf("%hu", rec.Stopped),
             QString::asprintf("%8.8X", rec.Flags),
-            rec.IsValid() ? QStringLiteral("ok") : QStringLiteral("FAIL")};
+            rec.IsValid() ? QStringLiteral("ок") : QStringLiteral("СБОЙ")};
 }
 
 QString fileHeader()
 {
-    return QStringLiteral("   №       Дата/Час    Счетчик Наработка Работа Простой CRC/Flags Check");
+    return QStringLiteral("   №       Дата/Час    Счетчик Наработка Работа Простой     Флаги Проверка");
 }
 
 QString fileLine(int n, const TJournalRecord &rec)
@@ -51,7 +51,7 @@ QString fileLine(int n, const TJournalRecord &rec)
     return QString::asprintf("%4d  %4.4d-%2.2d-%2.2d/%2.2d %10d %9d %6d  %6d %8.8Xh ", n, rec.Year, rec.Month,
                              rec.Day, rec.Hour, static_cast<int>(rec.Counter), static_cast<int>(rec.SummKg),
                              rec.Worked, rec.Stopped, rec.Flags) +
-           (rec.IsValid() ? QStringLiteral(" ok ") : QStringLiteral("FAIL"));
+           (rec.IsValid() ? QStringLiteral(" ок ") : QStringLiteral("СБОЙ"));
 }
 
 QString saveToFile(const TJournal &journal, const QString &path)

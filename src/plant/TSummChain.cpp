@@ -2,6 +2,8 @@
 
 #include "TConvView.h"
 
+#include <algorithm>
+
 const TPropList &TSummChain::staticProperties()
 {
     static const TPropList list(TSrPlainCollection::staticProperties());
@@ -45,9 +47,20 @@ TLiveRecord TSummChain::LiveSum(double k) const
     return r;
 }
 
+namespace {
+// The conveyors of a summator run side by side in the same hours: the complex worked while any of
+// them worked and stood only while all of them stood. Adding their times would count an hour twice.
+void addTimes(THourStat &sum, const THourStat &part, bool first)
+{
+    sum.Worked = first ? part.Worked : std::max(sum.Worked, part.Worked);
+    sum.Stopped = first ? part.Stopped : std::min(sum.Stopped, part.Stopped);
+}
+} // namespace
+
 THourStat TSummChain::HourSum(double k, const RecordOf &recordOf) const
 {
     THourStat r;
+    int counted = 0;
     for (int i = 0; i < Count(); ++i) {
         const TSummQuant *q = item(i);
         const TConvView *view = q->Link();
@@ -61,8 +74,7 @@ THourStat TSummChain::HourSum(double k, const RecordOf &recordOf) const
             return r;
         }
         r.Summ += k * q->Koeff() * v.Summ;
-        r.Stopped += v.Stopped;
-        r.Worked += v.Worked;
+        addTimes(r, v, counted++ == 0);
         r.FCounter = v.FCounter;
         r.Year = v.Year;
         r.Month = v.Month;
@@ -79,6 +91,7 @@ THourStat TSummChain::KeyedSum(double k, const THourStat &key) const
     r.Month = key.Month;
     r.Day = key.Day;
     r.Hour = key.Hour;
+    int counted = 0;
     for (int i = 0; i < Count(); ++i) {
         const TSummQuant *q = item(i);
         const TConvView *view = q->Link();
@@ -98,8 +111,7 @@ THourStat TSummChain::KeyedSum(double k, const THourStat &key) const
             return r;
         }
         r.Summ += k * q->Koeff() * found->Summ;
-        r.Stopped += found->Stopped;
-        r.Worked += found->Worked;
+        addTimes(r, *found, counted++ == 0);
         r.FCounter = found->FCounter;
     }
     return r;

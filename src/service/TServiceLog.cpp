@@ -18,9 +18,10 @@ QString TServiceLog::FilePath(const QString &root)
 TServiceLog::Priority TServiceLog::PriorityOf(const QString &line)
 {
     // The log's lines carry no level of their own; these words are how the program says that
-    // something went wrong (the transports write in English, the rest in Russian).
-    static const char *const kWarnings[] = {"error",       "fail",      "ошибк",     "не удалось",
-                                            "не сохранен", "нет связи", "не найден", "не учитывается"};
+    // something went wrong (older logs hold the transports' English lines too).
+    static const char *const kWarnings[] = {"error",      "fail",           "ошибк",
+                                            "не удалось", "не сохранен",    "нет связи",
+                                            "не найден",  "не учитывается", "не открывается"};
     const QString text = line.section(QStringLiteral(" | "), 1);
     for (const char *word : kWarnings)
         if ((text.isEmpty() ? line : text).contains(QString::fromUtf8(word), Qt::CaseInsensitive))

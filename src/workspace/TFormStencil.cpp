@@ -31,7 +31,7 @@ std::unique_ptr<TFormStencil> &ownerless()
 }
 } // namespace
 
-TFormStencil::TFormStencil(QWidget *parent) : QWidget(parent, Qt::Window)
+TFormStencil::TFormStencil(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FormStencil"));
     setWindowTitle(QStringLiteral("Фигуры"));
@@ -80,6 +80,22 @@ TFormStencil *TFormStencil::Instance()
         qAddPostRoutine([] { ownerless().reset(); });
     }
     return g_instance;
+}
+
+void TFormStencil::SetOwnerWindow(QWidget *owner)
+{
+    if (!owner || parentWidget() == owner)
+        return;
+    // A tool window of the scheme's window: above it whatever is clicked there, and not in the task
+    // bar. From now on that window owns the stencil; if it goes, the next use makes a new one.
+    const QPoint at = pos();
+    const bool shown = isVisible();
+    setParent(owner, Qt::Tool);
+    if (ownerless().get() == this)
+        (void)ownerless().release();
+    move(at);
+    if (shown)
+        show();
 }
 
 void TFormStencil::FormCreate()

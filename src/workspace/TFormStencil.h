@@ -25,6 +25,8 @@ public:
     static TFormStencil *instance();
     // The window of the process, made now on first use.
     static TFormStencil *Instance();
+    // Makes the stencil a tool window of the given window (the one whose scheme it serves).
+    void SetOwnerWindow(QWidget *owner);
 
     QScrollArea *ScrollBox1 = nullptr;
     TNwPaintBox *PaintBox1 = nullptr;

@@ -1,6 +1,7 @@
 #include "TFrameGraph.h"
 
 #include "SrColor.h"
+#include "SrInputDialog.h"
 #include "TFormSrConfig.h"
 #include "TFormStencil.h"
 #include "TFrameSrConfig.h"
@@ -17,7 +18,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -245,6 +245,17 @@ void TFrameGraph::SetEditMode(bool on)
     m_editMode = on;
     PaintBox->setAcceptDrops(on);
     UpdateUndoActions();
+    ApplyControlMode();
+}
+
+void TFrameGraph::ApplyControlMode()
+{
+    // In edit mode a click on a button shape selects it: its control lets the mouse through to the
+    // scheme and sends no command; outside edit mode the control takes the click.
+    for (QWidget *control : PaintBox->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, m_editMode);
+        control->setFocusPolicy(m_editMode ? Qt::NoFocus : Qt::TabFocus);
+    }
 }
 
 void TFrameGraph::SetColor(qint32 color)
@@ -266,10 +277,26 @@ void TFrameGraph::Rebuild()
     QPoint extent = m_shapes->Extent();
     if (m_editMode)
         extent = QPoint(TShapeRect::sum(extent.x(), extent.x()), TShapeRect::sum(extent.y(), extent.y()));
-    PaintBox->setGeometry(0, 0, std::clamp(extent.x(), 0, kMaxSurface) + 2,
-                          std::clamp(extent.y(), 0, kMaxSurface) + 2);
+    PaintBox->setGeometry(QRect(QPoint(0, 0), SurfaceSize(extent)));
     PaintBox->setContextMenuPolicy(m_editMode ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    ApplyControlMode();
     Repaint();
+}
+
+QSize TFrameGraph::SurfaceSize(const QPoint &extent)
+{
+    qint64 w = std::clamp(extent.x(), 0, kMaxSurface) + 2;
+    qint64 h = std::clamp(extent.y(), 0, kMaxSurface) + 2;
+    // A shape far out (a hand-edited position or size) must not make the picture larger than a
+    // scheme can sensibly show: the longer side gives way first, then both.
+    if (w * h > kMaxSurfacePixels) {
+        qint64 &longer = w >= h ? w : h;
+        qint64 &shorter = w >= h ? h : w;
+        longer = kMaxSurfacePixels / shorter;
+        if (longer < shorter)
+            longer = shorter = kMaxSurfaceSide;
+    }
+    return QSize(int(w), int(h));
 }
 
 void TFrameGraph::Repaint()
@@ -460,6 +487,7 @@ void TFrameGraph::CloseShapeEditor()
 void TFrameGraph::ShowStencil()
 {
     TFormStencil *stencil = TFormStencil::Instance();
+    stencil->SetOwnerWindow(window());
     stencil->show();
     stencil->raise();
     stencil->activateWindow();
@@ -498,9 +526,8 @@ void TFrameGraph::PopupItemSetVidClick()
     if (!m_shapes)
         return;
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, QStringLiteral("Задать объект для выделенных фигур"),
-                              QStringLiteral("Идентификатор"), QLineEdit::Normal, QString(), &ok);
+    const QString text = SrInputText(this, QStringLiteral("Задать объект для выделенных фигур"),
+                                     QStringLiteral("Идентификатор"), QString(), &ok);
     if (ok)
         SetVidOfSelected(text);
 }
@@ -664,6 +691,9 @@ bool TFrameGraph::DropFrom(const QObject *source, const QPoint &point)
     added.push_back(std::move(copy));
     PushInsert(QStringLiteral("Добавление"), std::move(added), {shape});
     m_current = shape;
+    // The scheme takes the keyboard, so that Ctrl+Z undoes the drop at once.
+    PaintBox->window()->activateWindow();
+    PaintBox->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -695,6 +725,7 @@ void TFrameGraph::ReleaseShape(TNwCustomShape *shape)
 void TFrameGraph::AttachShape(TNwCustomShape *shape)
 {
     shape->Attach(m_canvas, ScrollBox, m_buttonsEnabled);
+    ApplyControlMode();
 }
 
 void TFrameGraph::ApplySelection(const std::vector<TNwCustomShape *> &selected)

@@ -104,6 +104,11 @@ public:
 
     // Largest drawing surface, whatever a shape's position: its picture stays within memory.
     static constexpr int kMaxSurface = 8192;
+    // ... and at most as many pixels as a square of this side (64 MB of picture).
+    static constexpr int kMaxSurfaceSide = 4096;
+    static constexpr qint64 kMaxSurfacePixels = qint64(kMaxSurfaceSide) * kMaxSurfaceSide;
+    // The drawing surface for shapes reaching to extent (right and bottom edges).
+    static QSize SurfaceSize(const QPoint &extent);
     // Grid of positions and sizes in edit mode.
     static constexpr int kGrid = 10;
 
@@ -144,6 +149,8 @@ public:
     void AttachShape(TNwCustomShape *shape);
     void ApplySelection(const std::vector<TNwCustomShape *> &selected);
     std::vector<TNwCustomShape *> SelectedShapes() const;
+    // Shows the stencil as a tool window of this scheme's window (a double click on empty space).
+    void ShowStencil();
 
 private:
     void CanvasUpdated(const QVector<QRect> &areas);
@@ -157,7 +164,7 @@ private:
     void PaintBoxContextMenu(const QPoint &pos);
     void CreateEditMenu();
     void UpdateUndoActions();
-    void ShowStencil();
+    void ApplyControlMode();
     void EditShape(TNwCustomShape *shape);
     void CloseShapeEditor();
     void DrawBand();

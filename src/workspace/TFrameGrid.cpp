@@ -36,6 +36,7 @@ const QColor kSelectedColor(166, 202, 240);
 constexpr int kPanelHeight = 56;
 constexpr int kDefaultColWidth = 80;
 constexpr int kMinColWidth = 21; // a stored Width of 20 or less leaves the default
+constexpr int kCellMargin = 6;   // left and right of a cell's text
 
 QString dayText(TDateTime moment, const QString &pattern)
 {
@@ -85,6 +86,16 @@ protected:
         else
             m_owner->paintFixedCell(*painter, 0, logicalIndex + 1, rect);
         painter->restore();
+    }
+
+    // What a double click on a column's border fits the column to: the view itself holds no texts,
+    // so the header measures the caption and the figures the grid draws.
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (orientation() == Qt::Horizontal)
+            size.setWidth(m_owner->FitWidth(logicalIndex + 1));
+        return size;
     }
 
 private:
@@ -172,7 +183,7 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
     Grid->setHorizontalHeader(m_hHeader);
     Grid->setVerticalHeader(m_vHeader);
     m_hHeader->setDefaultSectionSize(kDefaultColWidth);
-    m_hHeader->setMinimumSectionSize(4);
+    m_hHeader->setMinimumSectionSize(MinColWidth());
     m_hHeader->setSectionResizeMode(QHeaderView::Interactive);
     m_hHeader->setHighlightSections(false);
     m_vHeader->setSectionResizeMode(QHeaderView::Fixed);
@@ -311,7 +322,7 @@ void TFrameGrid::Setup()
     m_hHeader->setFixedHeight(3 * fm.height() + 6);
     for (int i = 0; i < count; ++i) {
         const int w = m_cols->item(i)->Width();
-        m_hHeader->resizeSection(i, w >= kMinColWidth ? w : kDefaultColWidth);
+        m_hHeader->resizeSection(i, w >= kMinColWidth ? std::max(w, MinColWidth()) : kDefaultColWidth);
     }
     m_applyingWidths = false;
     m_hHeader->setSectionsMovable(m_editMode);
@@ -357,6 +368,23 @@ void TFrameGrid::Update()
     }
 }
 
+int TFrameGrid::MinColWidth() const
+{
+    // Room for four figures: a column never becomes a sliver that hides its values.
+    const QFontMetrics fm(Grid->font());
+    return std::max(kMinColWidth, fm.horizontalAdvance(QStringLiteral("0000")) + 2 * kCellMargin);
+}
+
+int TFrameGrid::FitWidth(int col) const
+{
+    const QFontMetrics fm(Grid->font());
+    int widest = 0;
+    for (int row = 0; row < RowCount(); ++row)
+        for (const QString &line : CellText(col, row).split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+    return std::max(MinColWidth(), widest + 2 * kCellMargin);
+}
+
 int TFrameGrid::ColCount() const
 {
     return Grid->columnCount() + 1;
@@ -395,7 +423,9 @@ QString TFrameGrid::CellText(const TColList *cols, const TSheduler *sheduler, in
     const int n = duty ? duty->Hours() : 0;
     if (col == 0) {
         if (row == 0)
-            return sheduler ? dayText(sheduler->SelectionStart(), QStringLiteral("d MMM yyyy")) : QString();
+            // The production day the heading names: a night shift may start on the calendar day
+            // before it.
+            return sheduler ? dayText(sheduler->Day(), QStringLiteral("d MMM yyyy")) : QString();
         if (row == n + 1)
             return QStringLiteral("Итого");
         if (row < 1 || row > n || !sheduler)

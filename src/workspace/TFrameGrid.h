@@ -77,6 +77,10 @@ public:
     int ColCount() const;
     int RowCount() const;
     int ColWidth(int col) const;
+    // The narrowest a column may be made, and the width that shows a column's caption and figures
+    // whole (col counted as in CellText).
+    int MinColWidth() const;
+    int FitWidth(int col) const;
     int RowHeight(int row) const;
     int DefaultRowHeight() const;
     // Text of a cell of this table (see the static form below).

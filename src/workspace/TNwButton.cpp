@@ -59,7 +59,8 @@ void TNwButton::Attach(TNwCanvas *canvas, QWidget *owner, bool buttonsEnabled)
 
 void TNwButton::PlaceButton()
 {
-    m_button->SetBounds(m_buttonRect->Bounds().translated(Rect()->Left(), Rect()->Top()));
+    // Both rectangles are kept within a picture's reach, so that their sum stays within int.
+    m_button->SetBounds(m_buttonRect->Bounds().translated(Rect()->Bounds().topLeft()));
 }
 
 void TNwButton::Click()

@@ -88,7 +88,10 @@ void TNwCanvas::Flush()
 void TNwCanvas::SetPen(const TSrPen &pen)
 {
     m_pen = pen.toQPen();
-    m_penWidth = pen.Width();
+    // A pen wider than any picture (a hand-edited width) strokes nothing more but costs without end.
+    m_penWidth = std::clamp(pen.Width(), 0, kMaxPenWidth);
+    if (m_pen.style() != Qt::NoPen && m_pen.width() > kMaxPenWidth)
+        m_pen.setWidth(kMaxPenWidth);
     m_penMode = pen.Mode();
 }
 
@@ -116,21 +119,28 @@ void TNwCanvas::SetFont(const TSrFont &font)
 
 void TNwCanvas::SetFont(const QFont &font, const QColor &color)
 {
-    if (m_glyphs && color == m_fontColor && font == m_font)
+    if (m_metrics && color == m_fontColor && font == m_font)
         return;
     if (!m_metrics || !(font == m_font)) {
         m_font = font;
         m_metrics.emplace(m_font);
     }
     m_fontColor = color;
-    m_glyphs = m_glyphCache.Set(m_font, m_fontColor);
+    // A picture per character pays off for figure sizes; a font as tall as a window (a hand-edited
+    // height) would make each picture as large as the window, so such text is laid out by Qt.
+    m_glyphs = m_metrics->height() <= kMaxGlyphHeight ? m_glyphCache.Set(m_font, m_fontColor) : nullptr;
+}
+
+bool TNwCanvas::glyphsFor(const QString &text)
+{
+    if (!m_metrics)
+        SetFont(m_font, m_fontColor);
+    return m_glyphs && TNwGlyphSet::Handles(text);
 }
 
 QSize TNwCanvas::TextExtent(const QString &text)
 {
-    if (!m_glyphs)
-        SetFont(m_font, m_fontColor);
-    if (TNwGlyphSet::Handles(text))
+    if (glyphsFor(text))
         return QSize(m_glyphs->Width(text), m_glyphs->Height());
     return QSize(m_metrics->horizontalAdvance(text), m_metrics->height());
 }
@@ -255,7 +265,7 @@ void TNwCanvas::TextOut(int x, int y, const QString &text)
     QPainter &p = painter();
     if (m_brush.style() != Qt::NoBrush)
         p.fillRect(r, m_brush.color());
-    if (TNwGlyphSet::Handles(text)) {
+    if (glyphsFor(text)) {
         m_glyphs->Draw(p, x, y, text);
     } else {
         p.setFont(m_font);

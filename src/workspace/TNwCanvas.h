@@ -39,6 +39,7 @@ public:
     void SetPen(const TSrPen &pen);
     void SetPen(const QColor &color, int width = 1, Qt::PenStyle style = Qt::SolidLine);
     int PenWidth() const { return m_penWidth; }
+    static constexpr int kMaxPenWidth = 1024;
     void SetBrush(const TSrBrush &brush);
     void SetBrushColor(const QColor &color); // a solid brush
     QColor BrushColor() const { return m_brush.color(); }
@@ -46,6 +47,10 @@ public:
     void SetFont(const QFont &font, const QColor &color);
     QFont Font() const { return m_font; }
     void SetFontColor(const QColor &color) { SetFont(m_font, color); }
+    // Tallest line (pixels) whose characters are kept as pictures; taller text is laid out by Qt.
+    static constexpr int kMaxGlyphHeight = 256;
+    // Whether the text would be written from character pictures (a test of the bound above).
+    bool UsesGlyphPictures(const QString &text) { return glyphsFor(text); }
     QSize TextExtent(const QString &text);
 
     // Figures into a rectangle (left, top, width, height): outline with the pen inside the rectangle,
@@ -76,6 +81,7 @@ Q_SIGNALS:
 private:
     QPainter &painter();
     void endPainter();
+    bool glyphsFor(const QString &text);
     void touched(const QRect &r);
     void applyMode(QPainter &p) const;
     void outline(QPainter &p, const QRect &r);

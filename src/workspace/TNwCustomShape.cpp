@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 qint32 g_schemeColor = SrColors::BtnFace;
 
@@ -184,11 +186,14 @@ void TNwCustomShape::SetText(const QString &text)
 QRect TNwCustomShape::TextRect(const QString &text) const
 {
     const QSize size = m_canvas ? m_canvas->TextExtent(text) : QSize();
-    const int w = size.width(), h = size.height();
-    const int L = m_rect->Left(), T = m_rect->Top(), R = m_rect->Right(), B = m_rect->Bottom();
-    const int m = m_pen->Width() + m_padding;
+    // Computed wide: a hand-edited file may hold paddings and positions near the ends of int.
+    const qint64 w = size.width(), h = size.height();
+    const QRect b = Bounds();
+    const qint64 L = b.left(), T = b.top(), R = qint64(b.left()) + b.width(),
+                 B = qint64(b.top()) + b.height();
+    const qint64 m = qint64(m_pen->Width()) + m_padding;
     const int a = m_textAlign;
-    int x = L + m, y = T + m;
+    qint64 x = L + m, y = T + m;
     if (a >= 0 && a <= 14) {
         switch (a % 3) {
         case 0:
@@ -225,7 +230,9 @@ QRect TNwCustomShape::TextRect(const QString &text) const
         x = R + m;
         y = T + (B - T - h) / 2;
     }
-    return QRect(x, y, w, h);
+    // Far outside any picture the text is simply not seen; the position only has to stay an int.
+    constexpr qint64 kFar = 1 << 28;
+    return QRect(int(std::clamp(x, -kFar, kFar)), int(std::clamp(y, -kFar, kFar)), int(w), int(h));
 }
 
 void TNwCustomShape::PaintCommon()
@@ -308,7 +315,7 @@ void TNwCustomShape::PaintSelection()
     if (!m_canvas)
         return;
     const QRect r = Bounds();
-    const int g = m_pen->Width() + 1;
+    const int g = std::clamp(m_pen->Width(), 0, TNwCanvas::kMaxPenWidth) + 1;
     m_canvas->DrawFocusRect(r);
     m_canvas->DrawFocusRect(r.adjusted(-g, -g, g, g));
 }

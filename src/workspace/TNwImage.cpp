@@ -10,6 +10,8 @@
 
 #include <QImageReader>
 
+#include <algorithm>
+
 const TPropList &TNwImage::staticProperties()
 {
     static const TPropList list = [] {
@@ -81,16 +83,19 @@ QRect TNwImage::PictureRect() const
 {
     if (m_stretch)
         return Bounds();
-    const int w = m_picture.width(), h = m_picture.height();
-    const int L = Rect()->Left(), T = Rect()->Top(), R = Rect()->Right(), B = Rect()->Bottom();
-    const int m = Pen()->Width() + m_imagePadding;
+    // Computed wide: a hand-edited file may hold paddings and positions near the ends of int.
+    const qint64 w = m_picture.width(), h = m_picture.height();
+    const QRect b = Bounds();
+    const qint64 L = b.left(), T = b.top(), R = qint64(b.left()) + b.width(),
+                 B = qint64(b.top()) + b.height();
+    const qint64 m = qint64(Pen()->Width()) + m_imagePadding;
     const int a = m_imageAlign;
-    int x = L + m;
+    qint64 x = L + m;
     if (a == 1 || a == 4 || a == 7 || a == 10 || a == 13)
         x = L + (R - L - w) / 2;
     else if (a == 2 || a == 5 || a == 8 || a == 11 || a == 14)
         x = R - w - m;
-    int y = T + m;
+    qint64 y = T + m;
     if (a >= 3 && a <= 5)
         y = T + (B - T - h) / 2;
     else if (a >= 6 && a <= 8)
@@ -99,7 +104,8 @@ QRect TNwImage::PictureRect() const
         y = T - h - m;
     else if (a >= 12 && a <= 14)
         y = B + m;
-    return QRect(x, y, w, h);
+    constexpr qint64 kFar = 1 << 28;
+    return QRect(int(std::clamp(x, -kFar, kFar)), int(std::clamp(y, -kFar, kFar)), int(w), int(h));
 }
 
 void TNwImage::PaintImage()
@@ -115,7 +121,7 @@ void TNwImage::PaintImage()
         QFont font = Font()->cachedQFont();
         font.setPixelSize(11); // 8 points at 96 pixels per inch
         c->SetFont(font, ColorFromTColor(Font()->Color()));
-        c->TextOut(Rect()->Left() + 2, Rect()->Top() + 2, m_message);
+        c->TextOut(Bounds().left() + 2, Bounds().top() + 2, m_message);
     }
 }
 

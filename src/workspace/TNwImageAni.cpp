@@ -8,6 +8,8 @@
 
 #include <QMovie>
 
+#include <algorithm>
+
 const TPropList &TNwImageAni::staticProperties()
 {
     static const TPropList list = [] {
@@ -50,7 +52,8 @@ bool TNwImageAni::HasPicture() const
 
 void TNwImageAni::recomputePictureRect()
 {
-    m_pictureRect = m_imageRect->Bounds().translated(Rect()->Left(), Rect()->Top());
+    // Both rectangles are kept within a picture's reach, so that their sum stays within int.
+    m_pictureRect = m_imageRect->Bounds().translated(Rect()->Bounds().topLeft());
 }
 
 void TNwImageAni::SetImageFile(const QString &name)
@@ -90,11 +93,20 @@ void TNwImageAni::paintPicture()
         return;
     const QRect r = m_pictureRect;
     c->StretchDraw(r, m_movie->currentImage());
-    // Copies of the first picture only: with both spreads, one row and one column.
-    for (int k = 1; k < m_spreadX; ++k)
-        c->CopyRect(r.translated(k * r.width(), 0), r);
-    for (int k = 1; k < m_spreadY; ++k)
-        c->CopyRect(r.translated(0, k * r.height()), r);
+    if (r.isEmpty())
+        return;
+    // Copies of the first picture only: with both spreads, one row and one column. A spread read from
+    // a hand-edited file may be huge: only the copies that reach the canvas are made, counted wide so
+    // that no position overflows.
+    const QSize canvas = c->Size();
+    const qint64 right = std::max<qint64>(0, qint64(canvas.width()) - r.left());
+    const qint64 below = std::max<qint64>(0, qint64(canvas.height()) - r.top());
+    const qint64 columns = std::min<qint64>(m_spreadX, (right + r.width() - 1) / r.width());
+    const qint64 rows = std::min<qint64>(m_spreadY, (below + r.height() - 1) / r.height());
+    for (qint64 k = 1; k < columns; ++k)
+        c->CopyRect(r.translated(int(k * r.width()), 0), r);
+    for (qint64 k = 1; k < rows; ++k)
+        c->CopyRect(r.translated(0, int(k * r.height())), r);
 }
 
 void TNwImageAni::Paint()

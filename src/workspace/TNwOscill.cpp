@@ -112,9 +112,9 @@ void TNwOscill::Attach(TNwCanvas *canvas, QWidget *owner, bool buttonsEnabled)
         top = (top / 10) * 10;
     m_top = std::max(1, top);
 
-    const int p = Pen()->Width();
-    m_h = std::max(0, Rect()->Height() - p);
-    m_w = std::clamp(Rect()->Width() - p, 0, kMaxSamples);
+    const int p = std::clamp(Pen()->Width(), 0, TNwCanvas::kMaxPenWidth);
+    m_h = std::max(0, Bounds().height() - p);
+    m_w = std::clamp(Bounds().width() - p, 0, kMaxSamples);
     m_pixelsPerUnit = double(m_h) / m_top;
     m_nominalOffset = m_h - toPixels(n * m_pixelsPerUnit);
     m_samples.assign(size_t(m_w), 0);
@@ -173,11 +173,11 @@ void TNwOscill::drawSamples(int from, int n)
     TNwCanvas *c = Canvas();
     if (!c || m_w == 0 || n <= 0 || int(m_samples.size()) < from + n)
         return;
-    const int p = Pen()->Width();
+    const int p = std::clamp(Pen()->Width(), 0, TNwCanvas::kMaxPenWidth);
     const int m = p / 2 == 0 ? 1 : p / 2;
-    const int x0 = Rect()->Left() + m;
-    const int origin = Rect()->Top() + m;
-    const int bottom = Rect()->Bottom();
+    const int x0 = Bounds().left() + m;
+    const int origin = Bounds().top() + m;
+    const int bottom = Bounds().top() + Bounds().height();
     if (from > 0)
         c->MoveTo(x0 + from - 1, origin + m_samples[size_t(from - 1)]);
     else
@@ -206,9 +206,9 @@ void TNwOscill::Paint()
     if (!c)
         return;
     PaintCommon();
-    const int p = Pen()->Width();
+    const int p = std::clamp(Pen()->Width(), 0, TNwCanvas::kMaxPenWidth);
     const int m = p / 2 == 0 ? 1 : p / 2;
-    const int L = Rect()->Left(), T = Rect()->Top(), R = Rect()->Right();
+    const int L = Bounds().left(), T = Bounds().top(), R = Bounds().left() + Bounds().width();
     c->SetPen(*Pen());
     c->SetBrushColor(ColorFromTColor(SchemeColor()));
     c->SetFont(*Font());

@@ -1,11 +1,10 @@
 #include "TNwParamButton.h"
 
+#include "SrInputDialog.h"
 #include "SrPropText.h"
 #include "TConveyer.h"
 #include "TMsgBox.h"
 #include "TParamCollection.h"
-
-#include <QInputDialog>
 
 #include <cmath>
 #include <limits>
@@ -65,8 +64,8 @@ void TNwParamButton::WriteValue(double value)
 void TNwParamButton::Clicked()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(Owner(), QStringLiteral("Ввод значения"), m_title,
-                                               QLineEdit::Normal, SrFloatToStr(m_task), &ok);
+    const QString text =
+        SrInputText(Owner(), QStringLiteral("Ввод значения"), m_title, SrFloatToStr(m_task), &ok);
     if (!ok)
         return;
     const std::optional<double> value = ReadValue(text);

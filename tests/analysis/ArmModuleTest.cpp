@@ -334,11 +334,12 @@ TEST_P(ArmLoadShift, StoredHoursOfTheShiftFillTheViews)
     EXPECT_EQ(c2->HourText(c2->Hours[9], 1), QStringLiteral("0"));
     EXPECT_EQ(c2->HourText(c2->Total, 1), QStringLiteral("2,50"));
     EXPECT_FALSE(c3->Total.IsValid());
-    // The summator adds conveyors 1 and 2 hour by hour and in total (worked 7141 + 2700 s).
+    // The summator adds the tonnes of conveyors 1 and 2 hour by hour and in total; the complex worked
+    // while either belt did (3540 + max(3600, 2700) + 0 + 1 s), not the sum of both belts' hours.
     EXPECT_EQ(sum->HourText(sum->Hours[4], 1), QStringLiteral("15,00"));
     EXPECT_EQ(sum->HourText(sum->Hours[0], 1), QStringLiteral("10,25"));
     EXPECT_EQ(sum->HourText(sum->Total, 1), QStringLiteral("32,25"));
-    EXPECT_EQ(sum->HourText(sum->Total, 3), QStringLiteral("2:44:01"));
+    EXPECT_EQ(sum->HourText(sum->Total, 3), QStringLiteral("1:59:01"));
 
     // Hours stored later (the saver's UM_REFRESH) appear on the next refresh.
     const int changes = shiftChanges;

@@ -160,6 +160,14 @@ TEST_F(ChartSetTest, FiveCheckedConveyorsGiveFourCharts)
     }
     EXPECT_GE(m_set->Content()->height(), 1200);
 
+    // A refresh of the same choice does not warn again; another choice of five does.
+    ASSERT_TRUE(m_set->Build(request(5, false, At(2024, 1, 3), At(2024, 1, 4))));
+    EXPECT_EQ(m_messages.size(), 1);
+    TChartSet::TRequest other = request(5, false, At(2024, 1, 2), At(2024, 1, 3));
+    std::swap(other.views[0], other.views[4]);
+    ASSERT_TRUE(m_set->Build(std::move(other)));
+    EXPECT_EQ(m_messages.size(), 2);
+
     // Fewer conveyors later: the spare charts are hidden, not destroyed.
     ASSERT_TRUE(build(request(2, false, At(2024, 1, 2), At(2024, 1, 3))));
     EXPECT_FALSE(m_set->Slot(2)->isVisible());

@@ -68,12 +68,14 @@ protected:
                 views->Add(std::make_unique<TSummView>());
         }
         m_window->FillAnalysisLists();
-        m_window->PageControl1->setCurrentWidget(m_window->TabSheetCharts);
         TFrameTimeSelector *selector = m_window->FrameTimeSelectorCharts;
         selector->SetMode(TFrameTimeSelector::tmDay);
         selector->EditYear->setValue(2024);
         selector->ComboBoxMonth->setCurrentIndex(2);
         selector->EditDay->setValue(5);
+        // The tab draws the checked conveyor the first time it is shown.
+        m_window->PageControl1->setCurrentWidget(m_window->TabSheetCharts);
+        waitCharts();
         m_messages.clear();
     }
     void TearDown() override
@@ -115,8 +117,10 @@ TEST_F(ChartsTabTest, CheckMarksDrawTheCheckedConveyors)
     ASSERT_EQ(list->count(), 5);
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
     EXPECT_FALSE(m_window->FrameTimeSelectorCharts->RadioButtonYear->isEnabled());
-    // Filling the list read nothing.
-    EXPECT_EQ(visibleCharts(), 0);
+    // Showing the tab drew the first conveyor, checked by default.
+    EXPECT_EQ(visibleCharts(), 1);
+    EXPECT_EQ(m_window->FrameTabChart->Title(), QStringLiteral("Конвейер 1 / Материал"));
+    EXPECT_DOUBLE_EQ(m_window->FrameTabChart->Bars().front().value, 50);
 
     for (int row = 1; row < 5; ++row)
         list->item(row)->setCheckState(Qt::Checked);
@@ -160,7 +164,9 @@ TEST_F(ChartsTabTest, BadIntervalIsRefusedWithItsReason)
     m_window->ButtonUpdateCharts->click();
     waitCharts();
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Неверная дата: 30.02.2024")});
-    EXPECT_EQ(visibleCharts(), 0);
+    // Nothing is read for it: the day the tab showed stays.
+    EXPECT_EQ(visibleCharts(), 1);
+    EXPECT_EQ(m_window->FrameTabChart->Divisions(), 24);
 
     m_messages.clear();
     m_window->RadioButtonMin->setChecked(true);

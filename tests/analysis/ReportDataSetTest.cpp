@@ -58,19 +58,20 @@ TEST_P(ReportDataSets, SummaryFollowsTheViewFilter)
     c.IntervalStart = At(2026, 3, 1, 20);
     c.IntervalEnd = At(2026, 3, 2, 8);
     const QStringList fields = {"NAME", "PRODUCT", "SUMM", "WORKED", "STOPPED"};
+    // Feed and crusher ran in the same hours: the total adds their tonnes, not their hours.
     const struct
     {
         std::vector<bool> checks;
         QStringList rows;
     } cases[] = {
-        {{true, false, true}, {"Подача|Руда|120,00|10:00:00|2:00:00", "Итого|Всего|363,00|20:00:00|4:00:00"}},
+        {{true, false, true}, {"Подача|Руда|120,00|10:00:00|2:00:00", "Итого|Всего|363,00|10:00:00|2:00:00"}},
         {{false, true, false}, {"Дробилка|Щебень|243,00|10:00:00|2:00:00"}},
         {{true, true, true},
          {"Подача|Руда|120,00|10:00:00|2:00:00", "Дробилка|Щебень|243,00|10:00:00|2:00:00",
-          "Итого|Всего|363,00|20:00:00|4:00:00"}},
+          "Итого|Всего|363,00|10:00:00|2:00:00"}},
         {{false, false, false},
          {"Подача|Руда|120,00|10:00:00|2:00:00", "Дробилка|Щебень|243,00|10:00:00|2:00:00",
-          "Итого|Всего|363,00|20:00:00|4:00:00"}},
+          "Итого|Всего|363,00|10:00:00|2:00:00"}},
     };
     for (const auto &k : cases) {
         c.ViewChecks = [&k] { return k.checks; };

@@ -159,6 +159,8 @@ TEST_F(TimeSelectorTest, SetShedulerShowsTheSelection)
     auto sheduler = make(kDayNight);
     sheduler->SelectCurrent(); // the night shift of 9 March
     TFrameTimeSelector f;
+    // The shift mode opens on the shift (the calendar modes on the calendar's day, tested below).
+    f.SetMode(TFrameTimeSelector::tmDuty);
     f.SetSheduler(sheduler.get());
     EXPECT_EQ(f.ComboBoxDuties->count(), 2);
     EXPECT_EQ(f.ComboBoxDuties->itemText(0), QStringLiteral("Дневная"));
@@ -166,6 +168,31 @@ TEST_F(TimeSelectorTest, SetShedulerShowsTheSelection)
     EXPECT_EQ(f.FieldsDate(), QDate(2024, 3, 9));
     EXPECT_EQ(f.DateTimePickerD1->date(), QDate(2024, 3, 9));
     EXPECT_EQ(f.DateTimePickerD2->date(), QDate(2024, 3, 10));
+}
+
+// At 20:50 the current shift of an evening schedule belongs to tomorrow's production day; the day,
+// month and year modes still open on today, the shift mode on the shift.
+TEST_F(TimeSelectorTest, CalendarModesOpenOnTodayAfterTheNightShiftBegan)
+{
+    setNow(at(2024, 12, 31, 20) + 50 * SrDateTime::oneMinute);
+    auto sheduler = make(kEvening);
+    sheduler->SelectCurrent();
+    ASSERT_EQ(SrDateTime::toDate(sheduler->Day()), QDate(2025, 1, 1)) << "the schedule's own day";
+    TFrameTimeSelector day;
+    day.SetSheduler(sheduler.get());
+    ASSERT_EQ(day.Mode(), TFrameTimeSelector::tmDay);
+    EXPECT_EQ(day.FieldsDate(), QDate(2024, 12, 31));
+    expectInterval(day, at(2024, 12, 31), at(2025, 1, 1));
+    EXPECT_EQ(day.IntervalCaption(), QStringLiteral("Сутки 31 декабря 2024"));
+    day.SetMode(TFrameTimeSelector::tmYear);
+    EXPECT_EQ(day.IntervalCaption(), QStringLiteral("Год 2024"));
+
+    sheduler->SelectCurrent();
+    TFrameTimeSelector shift;
+    shift.SetMode(TFrameTimeSelector::tmDuty);
+    shift.SetSheduler(sheduler.get());
+    EXPECT_EQ(shift.FieldsDate(), QDate(2025, 1, 1));
+    expectInterval(shift, at(2024, 12, 31, 20), at(2025, 1, 1, 8));
 }
 
 TEST_F(TimeSelectorTest, DayModeCountsAndCaptions)

@@ -37,6 +37,7 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -250,11 +251,15 @@ TEST_F(EndToEnd, DemoPlantDeliversLiveValuesLogLinesAndHourRows)
 
         // The connection lines of the log: both stations and the RTU line.
         const QString log = monitor.LogLines().join(QLatin1Char('\n'));
-        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(stationA.tcpPort())))
+        EXPECT_TRUE(log.contains(
+            QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:%1 подключен$").arg(stationA.tcpPort()),
+                               QRegularExpression::MultilineOption)))
             << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:%1 connected").arg(stationB.tcpPort())))
+        EXPECT_TRUE(log.contains(
+            QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:%1 подключен$").arg(stationB.tcpPort()),
+                               QRegularExpression::MultilineOption)))
             << log.toStdString();
-        EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 19200"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" открыт, 19200 бод"))) << log.toStdString();
 
         // The journals read at start-up fill the past hours of all five conveyors.
         StatFile stat(statFile);

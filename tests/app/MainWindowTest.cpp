@@ -1,4 +1,5 @@
 #include "TArmTabCollection.h"
+#include "TDataModuleArm.h"
 #include "TFormQuarvel.h"
 #include "TMainConfig.h"
 #include "TMsgBox.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -115,23 +117,89 @@ TEST_F(MainWindowTest, EndOfSessionClosesWithoutAsking)
     EXPECT_EQ(answer.asked, 0);
 }
 
-// A second copy brings the window back in normal state, also from maximised.
-TEST_F(MainWindowTest, ActivationRestoresAMaximisedOrMinimisedWindow)
+// A second copy brings the window forward without changing its maximised state: a minimised window
+// comes back as it was before, a hidden one is shown.
+TEST_F(MainWindowTest, ActivationRestoresAMinimisedWindowAndKeepsItMaximised)
 {
     TFormQuarvel window;
     window.show();
     ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
-    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
-        window.setWindowState(state);
+    struct Case
+    {
+        Qt::WindowStates before, after;
+    } cases[] = {
+        {Qt::WindowMaximized, Qt::WindowMaximized},
+        {Qt::WindowMinimized, Qt::WindowNoState},
+        {Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
+        {Qt::WindowNoState, Qt::WindowNoState},
+    };
+    for (const Case &c : cases) {
+        window.setWindowState(c.before);
         TestUtil::waitFor([] { return false; }, 50);
         PostWinMessage(&window, UM_ACTIVATE);
-        EXPECT_TRUE(TestUtil::waitFor([&] { return window.windowState() == Qt::WindowNoState; }, 2000))
-            << "from state " << int(state) << " to " << int(window.windowState());
+        EXPECT_TRUE(
+            TestUtil::waitFor([&] { return (window.windowState() & ~Qt::WindowActive) == c.after; }, 2000))
+            << "from state " << int(c.before) << " to " << int(window.windowState());
         EXPECT_TRUE(window.isVisible());
     }
     window.hide();
     PostWinMessage(&window, UM_ACTIVATE);
     EXPECT_TRUE(TestUtil::waitFor([&] { return window.isVisible(); }, 2000)) << "a hidden window is shown";
+}
+
+// The shift keys act on the workspace tabs only; while the reports or charts tab is shown the "Смена"
+// menu does not offer them, and they come back with a workspace tab.
+TEST_F(MainWindowTest, ShiftMenuShowsItsKeysOnlyWhereTheyAct)
+{
+    TArmTabCollection saved;
+    saved.add()->SetTitle(QStringLiteral("Схема"));
+    QDir().mkpath(dir.filePath(QStringLiteral("Project")));
+    ASSERT_EQ(saved.SaveToFile(dir.filePath(QStringLiteral("Project/arm.xml"))), QString());
+    TDataModuleArm arm;
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    const QList<QAction *> shift = window.MenuItemDuty->actions();
+    ASSERT_EQ(shift.size(), 5);
+    QTabWidget *pages = window.PageControl1;
+    int workspace = -1;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i) != window.TabSheetReports && pages->widget(i) != window.TabSheetCharts)
+            workspace = i;
+    ASSERT_GE(workspace, 0);
+    struct Step
+    {
+        QWidget *page;
+        bool keys;
+    } steps[] = {{window.TabSheetReports, false},
+                 {pages->widget(workspace), true},
+                 {window.TabSheetCharts, false},
+                 {pages->widget(workspace), true}};
+    for (const Step &step : steps) {
+        pages->setCurrentWidget(step.page);
+        SCOPED_TRACE(pages->tabText(pages->currentIndex()).toStdString());
+        for (const QAction *a : shift)
+            EXPECT_EQ(a->shortcut().isEmpty(), !step.keys) << a->text().toStdString();
+    }
+    EXPECT_EQ(arm.ActionShedulePrev->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+// The charts draw the first time their tab is shown, not only after "Обновить"; later visits leave
+// them as they are.
+TEST_F(MainWindowTest, ChartsDrawWhenTheirTabIsFirstShown)
+{
+    TFormQuarvel window;
+    window.show();
+    ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    int refreshes = 0;
+    QObject::connect(window.ButtonUpdateCharts, &QPushButton::clicked, [&refreshes] { ++refreshes; });
+    window.PageControl1->setCurrentWidget(window.TabSheetReports);
+    EXPECT_EQ(refreshes, 0);
+    window.PageControl1->setCurrentWidget(window.TabSheetCharts);
+    EXPECT_EQ(refreshes, 1);
+    window.PageControl1->setCurrentWidget(window.TabSheetReports);
+    window.PageControl1->setCurrentWidget(window.TabSheetCharts);
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(MainWindowTest, CaptionMenuAndRightsWithoutOperator)

@@ -1,5 +1,6 @@
 #include "TDataModuleArm.h"
 #include "TFormQuarvel.h"
+#include "TManualViewer.h"
 #include "TMsgBox.h"
 #include "TSrConfigPaths.h"
 
@@ -334,18 +335,35 @@ TEST_F(Manual, CommandsItNamesExistWithThatCaption)
     }
 }
 
-TEST_F(Manual, GuideCommandOpensTheFileWithTheDesktopHandlerAndIsSilentWithoutIt)
+// The guide opens with the desktop's handler; what cannot be opened is said with the file's name: a
+// missing file, and a desktop without a program for PDF files.
+TEST_F(Manual, GuideCommandOpensTheFileOrSaysWhyNotNamingIt)
 {
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    bool viewer = true;
+    TManualViewer::SetViewerProbe([&viewer] { return viewer; });
     TFormQuarvel window;
     window.MenuItemDocClick();
     EXPECT_TRUE(opened.urls.isEmpty());
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Файл руководства не найден"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("РЭ_КАРНЕЛ_25.pdf")));
+    boxes.clear();
 
     ASSERT_TRUE(TestUtil::writeFile(dir.filePath(kManual), "%PDF-1.4\n"));
+    viewer = false;
+    window.MenuItemDocClick();
+    EXPECT_TRUE(opened.urls.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Не установлена программа просмотра файлов PDF")));
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("РЭ_КАРНЕЛ_25.pdf")));
+    boxes.clear();
+
+    viewer = true;
     window.MenuItemDocClick();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    TManualViewer::SetViewerProbe({});
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(QFileInfo(opened.urls[0].toLocalFile()).canonicalFilePath(),
               QFileInfo(dir.filePath(kManual)).canonicalFilePath());

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -219,7 +220,9 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
     EXPECT_EQ(log.count(QStringLiteral("Запуск службы")), 3) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("уже используется другой копией")), 2);
     // Only the services polled: every connection line is one of their three runs.
-    EXPECT_LE(log.count(QStringLiteral(" connected")), 3);
+    EXPECT_LE(
+        log.count(QRegularExpression(QStringLiteral(" подключен\r?$"), QRegularExpression::MultilineOption)),
+        3);
     EXPECT_EQ(log.count(QStringLiteral("Служба остановлена")), 2);
     EXPECT_EQ(log.count(QStringLiteral("в очереди осталось записей - 0")), 2)
         << "the flush left records behind";

@@ -303,8 +303,8 @@ TEST_P(RtuAnswerTable, IsAFailedPollAndTheLineStaysOpen)
     EXPECT_EQ(arrivals[2].pending, 2) << c.name;
     for (const Arrival &a : arrivals)
         EXPECT_TRUE(a.connected) << c.name;
-    EXPECT_EQ(log.lines().filter(QStringLiteral(" opened at")).size(), 1) << c.name << ": never reopened";
-    EXPECT_TRUE(log.lines().filter(QStringLiteral(" closed")).isEmpty()) << c.name;
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" открыт,")).size(), 1) << c.name << ": never reopened";
+    EXPECT_TRUE(log.lines().filter(QStringLiteral(" закрыт")).isEmpty()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -382,7 +382,7 @@ TEST(SerialLine, DyingInTheMiddleClosesWaits200TicksAndReopens)
     ASSERT_TRUE(TestUtil::waitFor([&] { return !polled->bus.GetStatus().connected; }, 5000));
     EXPECT_FALSE(polled->reader.valid()) << "a failed line drops the values at once";
     ASSERT_TRUE(TestUtil::waitFor(
-        [&] { return log.back().first == line.a() + QStringLiteral(" Open error!"); }, 8000))
+        [&] { return log.back().first == line.a() + QStringLiteral(" - порт не открывается"); }, 8000))
         << "the first attempt to reopen comes after the wait";
 
     // Back again: polling resumes by itself.
@@ -398,13 +398,13 @@ TEST(SerialLine, DyingInTheMiddleClosesWaits200TicksAndReopens)
                 return i;
         return log.size();
     };
-    const std::size_t closed = at(line.a() + QStringLiteral(" closed"));
+    const std::size_t closed = at(line.a() + QStringLiteral(" закрыт"));
     ASSERT_LT(closed, log.size());
-    const std::size_t openError = at(line.a() + QStringLiteral(" Open error!"), closed);
+    const std::size_t openError = at(line.a() + QStringLiteral(" - порт не открывается"), closed);
     ASSERT_LT(openError, log.size());
     EXPECT_GE(log[openError].second - log[closed].second, 200)
         << "200 ticks between the failure and the retry";
-    const std::size_t reopened = at(line.a() + QStringLiteral(" opened at 19200"), openError);
+    const std::size_t reopened = at(line.a() + QStringLiteral(" открыт, 19200 бод"), openError);
     ASSERT_LT(reopened, log.size());
     EXPECT_GE(log[reopened].second - log[openError].second, 200);
 }

@@ -452,7 +452,7 @@ TEST_F(ConvStat, JumpGuardGrowsWithTheIntervalAndLogsWhatItDrops)
         bool counted;
     } cases[] = {
         {1, 1000000, true},    {1, 1000001, false},  {15, 15000000, true},
-        {15, 15000001, false}, {30, 30000000, true}, {30, 999999900, false}, // 500 -> 400: a wrap
+        {15, 15000001, false}, {30, 30000000, true}, {30, 999999900, false}, // 500 -> 400: set back
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.span << " min, " << c.step << " kg");
@@ -477,7 +477,9 @@ TEST_F(ConvStat, JumpGuardGrowsWithTheIntervalAndLogsWhatItDrops)
         const QStringList jumps = log.texts().filter(QStringLiteral("Конвейер 9: скачок счетчика"));
         EXPECT_EQ(jumps.size(), c.counted ? 0 : 1);
         if (!c.counted && !jumps.isEmpty()) {
-            EXPECT_TRUE(jumps[0].contains(QStringLiteral("%1 кг").arg(c.step))) << jumps[0].toStdString();
+            // The log gives the signed jump: a counter set back is a drop, not a wrap.
+            const qint64 jump = qint64(to) - qint64(from);
+            EXPECT_TRUE(jumps[0].contains(QStringLiteral("(%1 кг)").arg(jump))) << jumps[0].toStdString();
         }
     }
 }

@@ -440,12 +440,12 @@ TEST(FieldModel, BaudChangeReopensTheLineOnlyWhenItChanges)
     FieldTest::LogCapture log;
     field.Start();
     field.GetBus(0)->Step();
-    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 19200")));
+    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" открыт, 19200 бод")));
     log.clear();
     item->SetBaud(9600);
-    EXPECT_EQ(log.lines(), QStringList{pty.a() + QStringLiteral(" closed")});
+    EXPECT_EQ(log.lines(), QStringList{pty.a() + QStringLiteral(" закрыт")});
     field.GetBus(0)->Step();
-    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 9600")));
+    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" открыт, 9600 бод")));
     log.clear();
     item->SetBaud(9600);
     field.GetBus(0)->Step();
@@ -471,22 +471,23 @@ TEST(FieldModel, ComNoAndDeviceChangesMoveTheRunningLine)
     FieldTest::LogCapture log;
     field.Start();
     field.GetBus(0)->Step();
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("COM1 opened at 19200")});
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("COM1 открыт, 19200 бод")});
 
     struct Step
     {
         std::function<void()> change;
         QStringList expected; // the log of the change and the next tick
     } steps[] = {
-        {[&] { item->SetComNo(2); }, {QStringLiteral("COM1 closed"), QStringLiteral("COM2 opened at 19200")}},
+        {[&] { item->SetComNo(2); },
+         {QStringLiteral("COM1 закрыт"), QStringLiteral("COM2 открыт, 19200 бод")}},
         {[&] { item->SetComNo(2); }, {}},
         {[&] { item->SetDevice(one.a()); },
-         {QStringLiteral("COM2 closed"), one.a() + QStringLiteral(" opened at 19200")}},
+         {QStringLiteral("COM2 закрыт"), one.a() + QStringLiteral(" открыт, 19200 бод")}},
         {[&] { item->SetDevice(two.a()); },
-         {one.a() + QStringLiteral(" closed"), two.a() + QStringLiteral(" opened at 19200")}},
+         {one.a() + QStringLiteral(" закрыт"), two.a() + QStringLiteral(" открыт, 19200 бод")}},
         {[&] { item->SetDevice(two.a()); }, {}},
         {[&] { item->SetDevice(QString()); },
-         {two.a() + QStringLiteral(" closed"), QStringLiteral("COM2 opened at 19200")}},
+         {two.a() + QStringLiteral(" закрыт"), QStringLiteral("COM2 открыт, 19200 бод")}},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         log.clear();
@@ -533,7 +534,7 @@ TEST(FieldModel, NoDelayAndAddressChangesReconnectTheRunningPort)
     FieldTest::LogCapture log;
     item->SetNoDelay(true);
     EXPECT_TRUE(port->noDelay());
-    EXPECT_EQ(log.lines().filter(QStringLiteral(" closed")).size(), 1) << "the running connection goes";
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" закрыт")).size(), 1) << "the running connection goes";
     ASSERT_TRUE(connect());
     EXPECT_TRUE(TestUtil::waitFor([&] { return connections == 2; }, 2000));
 

@@ -253,10 +253,11 @@ TEST(MbRtuFrames, SilenceAndWireTimeFollowTheBaudRate)
     {
         int baud, silenceUs, wireUs;
     } cases[] = {
-        // 3.5 characters of 11 bits; request of 6 + 2 and answer of 51 + 2 bytes.
-        {9600, 4011, 69895},
-        {19200, 2006, 34947},
-        {115200, 1750, 5824},
+        // Silence: 3.5 characters of 11 bits. Wire: request of 6 + 2 and answer of 51 + 2 bytes, as
+        // the line is opened, 8N1 (10 bits a character).
+        {9600, 4011, 63541},
+        {19200, 2006, 31770},
+        {115200, 1750, 5295},
     };
     for (const auto &c : cases) {
         MbRtuPort port(1, c.baud);

@@ -295,5 +295,5 @@ TEST(SimFaultsTcp, DroppedConnectionIsReopened)
     EXPECT_TRUE(f.becomes(1, false, 4000));
     sim.command(QStringLiteral("fault 1 none"));
     EXPECT_TRUE(f.becomes(1, true, 10000)) << "reconnected after the wait";
-    EXPECT_GE(log.lines().filter(QStringLiteral(" connected")).size(), 2);
+    EXPECT_GE(log.lines().filter(QStringLiteral(" подключен")).size(), 2);
 }

@@ -84,11 +84,11 @@ TEST(ComPort, NumberZeroTakesTheFirstThatOpens)
     ComPort port(0, 9600);
     EXPECT_EQ(port.Open(), vrDone);
     EXPECT_EQ(port.comNo(), 2);
-    EXPECT_TRUE(log.contains(QStringLiteral("COM2 opened at 9600")));
+    EXPECT_TRUE(log.contains(QStringLiteral("COM2 открыт, 9600 бод")));
     // Opening an open port closes it and reports a failure, so that the bus waits and starts afresh.
     EXPECT_EQ(port.Open(), vrFailed);
     EXPECT_FALSE(port.isOpen());
-    EXPECT_TRUE(log.contains(QStringLiteral("COM2 closed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("COM2 закрыт")));
 }
 
 TEST(ComPort, MissingDeviceFailsWithItsText)
@@ -99,10 +99,10 @@ TEST(ComPort, MissingDeviceFailsWithItsText)
     LogCapture log;
     ComPort byNumber(5, 19200);
     EXPECT_EQ(byNumber.Open(), vrFailed);
-    EXPECT_TRUE(log.contains(QStringLiteral("COM5 Open error!")));
+    EXPECT_TRUE(log.contains(QStringLiteral("COM5 - порт не открывается")));
     ComPort byPath(1, 19200, pty.dir() + QStringLiteral("/nothing"));
     EXPECT_EQ(byPath.Open(), vrFailed);
-    EXPECT_TRUE(log.contains(pty.dir() + QStringLiteral("/nothing Open error!")));
+    EXPECT_TRUE(log.contains(pty.dir() + QStringLiteral("/nothing - порт не открывается")));
     EXPECT_FALSE(byPath.isOpen());
 }
 
@@ -116,7 +116,7 @@ TEST(ComPort, ParametersTakeEffectAtTheNextOpen)
     EXPECT_EQ(port.baud(), 19200) << "a baud rate of 0 is not taken";
     port.SetParameters(3, 4800);
     ASSERT_EQ(port.Open(), vrDone);
-    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 4800")));
+    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" открыт, 4800 бод")));
 }
 
 TEST(ComPort, ShortWriteDiscardsWhatTheLineDidNotTake)
@@ -303,7 +303,7 @@ TEST(TcpPort, HostNameIsLookedUpWithoutWaitingAtEveryConnection)
         ASSERT_EQ(result, vrDone) << log.lines().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(port.ipv4(), 0x7F000001u);
         EXPECT_EQ(log.lines(),
-                  (QStringList{ep + QStringLiteral(" connecting..."), ep + QStringLiteral(" connected")}));
+                  (QStringList{ep + QStringLiteral(" подключение..."), ep + QStringLiteral(" подключен")}));
         port.Close();
     }
     int accepted = 0;
@@ -335,7 +335,7 @@ TEST(TcpPort, UnknownHostNameFails)
     EXPECT_EQ(result, vrFailed);
     EXPECT_EQ(log.lines().filter(QStringLiteral("no-such-host.invalid:502 - Адрес не найден")).size(), 1)
         << log.lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("connecting")).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("подключение...")).isEmpty());
 }
 
 TEST(TcpPort, ConnectsAndCloses)
@@ -346,7 +346,7 @@ TEST(TcpPort, ConnectsAndCloses)
     MbTcpPort port(QStringLiteral("127.0.0.1"), server.serverPort(), true);
     const QString ep = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
     EXPECT_EQ(port.Open(), vrPending);
-    EXPECT_TRUE(log.contains(ep + QStringLiteral(" connecting...")));
+    EXPECT_TRUE(log.contains(ep + QStringLiteral(" подключение...")));
     int result = vrPending;
     TestUtil::waitFor(
         [&] {
@@ -355,9 +355,9 @@ TEST(TcpPort, ConnectsAndCloses)
         },
         3000);
     EXPECT_EQ(result, vrDone);
-    EXPECT_TRUE(log.contains(ep + QStringLiteral(" connected")));
+    EXPECT_TRUE(log.contains(ep + QStringLiteral(" подключен")));
     port.Close();
-    EXPECT_TRUE(log.contains(ep + QStringLiteral(" closed")));
+    EXPECT_TRUE(log.contains(ep + QStringLiteral(" закрыт")));
     EXPECT_EQ(port.Exchange(), vrFailed) << "no socket";
 }
 
@@ -376,7 +376,9 @@ TEST(TcpPort, RefusedConnectionFails)
         3000);
     EXPECT_EQ(result, vrFailed);
     EXPECT_TRUE(log.contains(
-        QStringLiteral("127.0.0.1:%1 - Failed to connect, error %2").arg(freePort).arg(ECONNREFUSED)))
+        QStringLiteral("127.0.0.1:%1 - не удалось подключиться, ошибка %2: в подключении отказано")
+            .arg(freePort)
+            .arg(ECONNREFUSED)))
         << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -399,6 +401,6 @@ TEST(TcpPort, UnansweredConnectEndsAtTheLimit)
     EXPECT_EQ(checks, 5);
     const QString ep = QStringLiteral("127.0.0.1:%1").arg(deaf.port);
     EXPECT_EQ(log.lines(),
-              (QStringList{ep + QStringLiteral(" connecting..."), ep + QStringLiteral(" closed")}));
+              (QStringList{ep + QStringLiteral(" подключение..."), ep + QStringLiteral(" закрыт")}));
     EXPECT_FALSE(port.connecting());
 }

@@ -35,7 +35,10 @@ public:
     int collects = 0;
     int silenceUs = 0, spacingUs = 0;
     int answerLength = 0; // length of an answer that Collect completes
+    int wireUs = 0;       // nominal line time of one exchange
     std::vector<std::chrono::steady_clock::time_point> sentAt;
+
+    int WireUs(int, int) const override { return wireUs; }
 
     void announce() { notifyReady(); }
     int Collect() override
@@ -445,6 +448,48 @@ TEST_F(EventBus, TrafficCountsRequestsPerSecond)
     EXPECT_EQ(bus.traffic().rate, 0.0) << "a period without requests";
 }
 
+// The line load is the share of the measured time in which the line carried bytes: a line that
+// delivers faster than its nominal rate (a pseudo-terminal) reads 100 %, never more; a quiet one reads
+// its wire time over the period, unanswered requests included.
+TEST_F(EventBus, LineLoadIsAShareOfTheTimeMeasured)
+{
+    struct Case
+    {
+        int wireUs;
+        bool answered;
+        double atMost, atLeast;
+    } cases[] = {{200000, true, 1.0, 1.0}, {200000, false, 1.0, 1.0}, {100, true, 1.0, 0.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wireUs);
+        ScriptPort line;
+        line.SetEventDriven(true);
+        line.wireUs = c.wireUs;
+        line.answerLength = c.answered ? 5 : 0;
+        VesBus lineBus(&line);
+        CountingReq r(1);
+        lineBus.AddRequest(&r);
+        lineBus.Start();
+        lineBus.SampleTraffic();
+        lineBus.Step();
+        for (int i = 0; i < 10; ++i) {
+            line.collectResults = {vrDone};
+            line.announce();
+            lineBus.Step();
+        }
+        TestUtil::waitFor([] { return false; }, 60);
+        lineBus.SampleTraffic();
+        const VesBus::Traffic t = lineBus.traffic();
+        ASSERT_TRUE(t.sampled);
+        EXPECT_GT(lineBus.transactions(), 0u);
+        // The period lasted at least the 60 ms waited, however busy the machine: the wire time of the
+        // requests made bounds the share from above.
+        const double bound = static_cast<double>(lineBus.transactions()) * c.wireUs / 60000.0;
+        EXPECT_LE(t.lineShare, std::min(c.atMost, bound));
+        EXPECT_GE(t.lineShare, c.atLeast);
+        EXPECT_GT(t.lineShare, 0.0);
+    }
+}
+
 // ---- the answer timing on a real RTU port ----
 
 namespace {
@@ -514,7 +559,7 @@ TEST_F(RtuBus, ThreeTicksAtLeastPerTransaction)
     EXPECT_TRUE(reader.valid());
     EXPECT_EQ(reader.reg(23), 24);
     EXPECT_EQ(bus->GetStatus().lastAnswer, 51);
-    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" opened at 19200")));
+    EXPECT_TRUE(log.contains(pty.a() + QStringLiteral(" открыт, 19200 бод")));
 }
 
 TEST_F(RtuBus, SplitAnswerIsJoined)

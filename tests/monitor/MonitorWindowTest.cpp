@@ -375,7 +375,7 @@ class MonitorPorts : public MonitorWindow, public ::testing::WithParamInterface<
 {
 };
 
-// An open line nobody answers on reads "нет связи" in the group and "ok" for its bus; a TCP server
+// An open line nobody answers on reads "нет связи" in the group and "ок" for its bus; a TCP server
 // that is not there, "ошибка" in both.
 TEST_P(MonitorPorts, PortsGroupTellsOpenFromAnswering)
 {
@@ -428,9 +428,10 @@ TEST_P(MonitorPorts, PortsGroupTellsOpenFromAnswering)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MonitorPorts,
-    ::testing::Values(PortCase{"SilentRtuLine", Line::SilentRtu, "opened at", "нет связи", "ok"},
-                      PortCase{"SilentTcpServer", Line::SilentTcp, " connected", "нет связи", "ok"},
-                      PortCase{"TcpServerAbsent", Line::AbsentTcp, "Failed to connect", "ошибка", "ошибка"}),
+    ::testing::Values(PortCase{"SilentRtuLine", Line::SilentRtu, "открыт,", "нет связи", "ок"},
+                      PortCase{"SilentTcpServer", Line::SilentTcp, " подключен", "нет связи", "ок"},
+                      PortCase{"TcpServerAbsent", Line::AbsentTcp, "не удалось подключиться", "ошибка",
+                               "ошибка"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MonitorWindow, JournalPageShowsAndExportsRecords)
@@ -453,11 +454,11 @@ TEST_F(MonitorWindow, JournalPageShowsAndExportsRecords)
         return out;
     };
     EXPECT_EQ(row(0),
-              (QStringList{"1", "2024-03-15/07", "1234567", "2,500", "3000", "600", "00000000", "ok"}));
+              (QStringList{"1", "2024-03-15/07", "1234567", "2,500", "3000", "600", "00000000", "ок"}));
     EXPECT_EQ(row(1).value(3), QStringLiteral("1\u00a0234,567"));
     EXPECT_EQ(row(2).value(3), QStringLiteral("0"));
-    EXPECT_EQ(row(2).value(7), QStringLiteral("FAIL"));
-    EXPECT_EQ(grid->horizontalHeaderItem(6)->text(), QStringLiteral("CRC/Flags"));
+    EXPECT_EQ(row(2).value(7), QStringLiteral("СБОЙ"));
+    EXPECT_EQ(grid->horizontalHeaderItem(6)->text(), QStringLiteral("Флаги"));
 
     // Export with the proposed name, into the chosen file.
     QString proposed;
@@ -471,10 +472,10 @@ TEST_F(MonitorWindow, JournalPageShowsAndExportsRecords)
     const QStringList lines = QString::fromUtf8(TestUtil::readFile(path)).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0],
-              QStringLiteral("   №       Дата/Час    Счетчик Наработка Работа Простой CRC/Flags Check"));
+              QStringLiteral("   №       Дата/Час    Счетчик Наработка Работа Простой     Флаги Проверка"));
     EXPECT_EQ(lines[1],
-              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ok "));
-    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("FAIL")));
+              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ок "));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("СБОЙ")));
     EXPECT_TRUE(asked.empty());
 
     // A folder that does not exist: the error is shown and nothing else changes.
@@ -593,11 +594,11 @@ TEST_F(MonitorWindow, ConfigPageSavesAndRestarts)
 TEST(MonitorJournalTextTest, ExportLineOfTheReferenceRecord)
 {
     EXPECT_EQ(MonitorJournalText::fileLine(1, record(2024, 3, 15, 7, 1234567, 2500, 3000, 600)),
-              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ok "));
+              QStringLiteral("   1  2024-03-15/07    1234567      2500   3000     600 00000000h  ок "));
     TJournalRecord bad = record(2024, 13, 1, 0, 5, 5, 0, 0);
     bad.Flags = 0xDEADBEEF;
     EXPECT_EQ(MonitorJournalText::fileLine(12, bad),
-              QStringLiteral("  12  2024-13-01/00          5         5      0       0 DEADBEEFh FAIL"));
+              QStringLiteral("  12  2024-13-01/00          5         5      0       0 DEADBEEFh СБОЙ"));
 }
 
 // The configuration page edits the monitor's own field, under the names of the shipped tables.

@@ -157,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SummCase{"invalid denominator", {{1, 1}}, {{3, 1}}, 1.0, false, 0, 0, 0, 0},
                       SummCase{"all skipped", {{3, 1, true}}, {}, 1.0, false, 0, 0, 0, 0}));
 
+// Conveyors of a summator run in the same hour: the summator worked while any of them worked and
+// stood while all stood, so its times stay within the hour.
+TEST_F(PlantModelTest, SummatorTimesStayWithinTheHour)
+{
+    TSummView *s = addSumm({{1, 1}, {2, 1}});
+    s->PrepareHours(SrDateTime::encodeDate(2024, 3, 10) + 20 * SrDateTime::oneHour, 12);
+    bind();
+    plant.UpdateLive();
+    ASSERT_TRUE(s->Hour.IsValid());
+    EXPECT_DOUBLE_EQ(s->Hour.Summ, 20.0);
+    EXPECT_EQ(s->Hour.Worked, 3000u);
+    EXPECT_EQ(s->Hour.Stopped, 60u);
+    EXPECT_LE(s->Hour.Worked + s->Hour.Stopped, 3600u);
+}
+
 TEST_F(PlantModelTest, ZeroDenominatorShowsDashesOthersStayNumbers)
 {
     conveyors[1].live.Load = 0;

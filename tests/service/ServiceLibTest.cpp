@@ -277,6 +277,10 @@ TEST(ServiceLog, FailuresReadAsWarningsTheRestAsInformation)
         {"14.12.26 02:40:22 | Запись не сохранена (нарушение ключа), см. ConvStatRejects.txt",
          TServiceLog::Warning},
         {"14.12.26 02:40:22 | 127.0.0.1:15020 connected", TServiceLog::Info},
+        {"14.12.26 02:40:22 | 127.0.0.1:15020 - не удалось подключиться, ошибка 111: в подключении отказано",
+         TServiceLog::Warning},
+        {"14.12.26 02:40:22 | /tmp/quarvel-demo/ttyV0 - порт не открывается", TServiceLog::Warning},
+        {"14.12.26 02:40:22 | 127.0.0.1:15020 подключен", TServiceLog::Info},
         {"14.12.26 02:40:22 | Сохранено часовых записей - 11", TServiceLog::Info},
         // The time stamp is no part of the text: 20:01 is not "error" of anything.
         {"01.01.27 20:01:00 | База данных подключена", TServiceLog::Info},

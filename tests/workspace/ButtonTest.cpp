@@ -270,6 +270,38 @@ TEST(ButtonValue, OnlyFiniteValuesFromOneThousandthAreWritten)
     }
 }
 
+// In edit mode a click on a button shape, on its control, selects the shape and sends nothing; out of
+// edit mode the same click acts again.
+TEST_F(Buttons, EditModeClickSelectsTheButtonAndSendsNothing)
+{
+    auto *feed = commandButton(10, {{11, 7}});
+    auto *task = addButton<TNwParamButton>("param_button", 50);
+    task->Params()->add()->SetConvId(11);
+    m_window.SetEditMode(true);
+    show();
+    // Through the window, as the pointer does: the window system picks the widget under the point.
+    const auto clickOnWindow = [this](TNwButton *b) {
+        QWidget *control = b->Button()->Control();
+        QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {},
+                          control->mapTo(&m_window, control->rect().center()));
+    };
+    clickOnWindow(feed);
+    EXPECT_EQ(m_window.CurrentShape(), feed);
+    EXPECT_TRUE(feed->Selected());
+    clickOnWindow(task);
+    EXPECT_EQ(m_window.CurrentShape(), task);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no input dialog in edit mode";
+    EXPECT_TRUE(m_boxes.isEmpty()) << "no confirmation asked";
+
+    m_window.SetEditMode(false);
+    m_window.Rebuild();
+    auto *witness = commandButton(90, {{11, 8}});
+    m_window.Rebuild();
+    click(witness);
+    EXPECT_EQ(writesAfter(1), "command 1 8");
+    EXPECT_EQ(m_sim->writes().size(), 1) << "the edit-mode clicks wrote nothing";
+}
+
 TEST_F(Buttons, NothingIsWrittenWithoutTheRightAtThePressOrFromAStencil)
 {
     auto *first = commandButton(10, {{11, 7}});

@@ -253,6 +253,55 @@ TEST_F(FrameGrid, WidthsReachTheColumnsOnlyFromTheUser)
     EXPECT_EQ(frame.Cols()->item(0)->Width(), 90);
 }
 
+// A double click on a column's border fits the column to its caption and figures, never below a
+// readable width, and the column item stores that width; a drag cannot make it narrower either.
+TEST_F(FrameGrid, BorderDoubleClickFitsTheColumnAndStoresIt)
+{
+    addCol(1, 1, 300);
+    addCol(2, 2, 30);
+    TFrameGrid *grid = build(QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
+    ASSERT_TRUE(grid);
+    QHeaderView *header = grid->Grid->horizontalHeader();
+    const QFontMetrics fm(grid->Grid->font());
+    const int readable = fm.horizontalAdvance(QStringLiteral("0000"));
+    EXPECT_GE(grid->ColWidth(2), readable) << "a stored sliver opens readable";
+    for (int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        const int border = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(border, header->height() / 2));
+        const int width = header->sectionSize(section);
+        EXPECT_GE(width, readable);
+        EXPECT_GE(width, fm.horizontalAdvance(QStringLiteral("Щебень")));
+        EXPECT_GE(width,
+                  fm.horizontalAdvance(grid->CellText(section + 1, 0).section(QLatin1Char('\n'), 0, 0)));
+        EXPECT_LT(width, 300) << "fitted, not left as it was";
+        EXPECT_EQ(frame.Cols()->item(section)->Width(), width) << "stored in the workspace";
+    }
+    header->resizeSection(0, 5);
+    EXPECT_GE(header->sectionSize(0), grid->MinColWidth());
+}
+
+// The corner names the production day the heading names, also for a shift that began the calendar
+// day before it.
+TEST_F(FrameGrid, CornerAndHeadingNameTheSameDay)
+{
+    TSheduler *s = plant.Sheduler();
+    s->Clear();
+    for (auto [begin, hours, title] :
+         {std::tuple{-4, 24, "Сутки"}, std::tuple{-4, 12, "Первая"}, std::tuple{8, 12, "Вторая"}}) {
+        TDuty *d = s->add();
+        d->SetBegin(begin);
+        d->SetHours(hours);
+        d->SetTitle(QString::fromUtf8(title));
+    }
+    TFrameGrid *grid = build(QDateTime(QDate(2024, 3, 9), QTime(20, 50)));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->LabelSmena1->text(), QStringLiteral("10 марта 2024"));
+    EXPECT_TRUE(grid->CellText(0, 0).startsWith(QStringLiteral("10 мар")))
+        << grid->CellText(0, 0).toStdString();
+    EXPECT_EQ(grid->CellText(0, 1), QStringLiteral("20:00 - 21:00"));
+}
+
 TEST_F(FrameGrid, ColumnsMoveOnlyInEditMode)
 {
     TColItem *a = addCol(1, 1, 150);

@@ -695,6 +695,45 @@ TEST_F(StencilDrop, RealDragOnTheWindowSystem)
     EXPECT_EQ(window.UndoStack()->count(), 1);
 }
 
+// The stencil is a tool window of the scheme's window: it stays above it (the window system is told
+// so: transient for it, of the utility kind), and a drop gives the scheme the keyboard, so that Ctrl+Z
+// undoes it at once.
+TEST_F(StencilDrop, StencilStaysAboveTheSchemeAndTheDropTakesTheKeyboard)
+{
+    window.setWindowFlag(Qt::Window);
+    window.show();
+    // A window not yet mapped cannot take the keyboard on X.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ShowStencil();
+    stencil = TFormStencil::instance();
+    ASSERT_NE(stencil, nullptr);
+    EXPECT_EQ(stencil->parentWidget(), &window);
+    EXPECT_EQ(stencil->windowType(), Qt::Tool);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stencil));
+    stencil->activateWindow();
+    // The operator works in the stencil before dropping.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stencil));
+    stencil->ChooseAt({20, 20});
+    ASSERT_TRUE(window.DropFrom(stencil->PaintBox1, {43, 356}));
+    // The window system's answer may take its time on a busy machine.
+    EXPECT_TRUE(TestUtil::waitFor([&] { return QApplication::focusWidget() == window.PaintBox; }, 15000));
+    ASSERT_EQ(shapes.Count(), 4);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shapes.Count(), 3) << "Ctrl+Z undid the drop";
+
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xprop.isEmpty())
+        return;
+    QProcess query;
+    query.start(xprop, {QStringLiteral("-id"), QString::number(stencil->winId()),
+                        QStringLiteral("WM_TRANSIENT_FOR"), QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    ASSERT_TRUE(query.waitForFinished(5000));
+    const QString props = QString::fromLatin1(query.readAllStandardOutput());
+    EXPECT_TRUE(props.contains(QStringLiteral("0x%1").arg(window.winId(), 0, 16))) << props.toStdString();
+    EXPECT_TRUE(props.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY"))) << props.toStdString();
+}
+
 // The demo names an operator who may edit its schemes.
 TEST(DemoPlant, EngineerHoldsTheEditRight)
 {

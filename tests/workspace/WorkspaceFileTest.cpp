@@ -3,7 +3,9 @@
 #include "TArmFrameGraph.h"
 #include "TArmFrameGrid.h"
 #include "TArmTabCollection.h"
+#include "TButton1.h"
 #include "TColList.h"
+#include "TNwButton.h"
 #include "TNwDisplay.h"
 #include "TNwImageAni.h"
 #include "TNwLabel.h"
@@ -24,6 +26,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,56 @@ TEST_F(WorkspaceFileTest, LabelsIgnoreCaseAndUnknownLabelsLoadPlainObjects)
     // The plain frame keeps its position but no label.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("<Item id=\"3\" Left=\"7\" "))))
         << text.toStdString();
+}
+
+// A button control keeps its glyph layout, margin, spacing, transparency and font through save and
+// load, and shows them.
+TEST_F(WorkspaceFileTest, ButtonControlsKeepLayoutMarginSpacingTransparencyAndFont)
+{
+    {
+        TArmTabCollection tabs;
+        auto *graph =
+            static_cast<TArmFrameGraph *>(tabs.add()->Frames()->AddObjectItem(QStringLiteral("graph")));
+        auto *button =
+            static_cast<TNwButton *>(graph->Shapes()->AddObjectItem(QStringLiteral("command_button")));
+        TButton1 *control = button->Button();
+        control->SetLayout(TButton1::blGlyphTop);
+        control->SetMargin(5);
+        control->SetSpacing(7);
+        control->SetTransparent(false);
+        control->Font()->SetHeight(-20);
+        control->Font()->SetName(QStringLiteral("DejaVu Serif"));
+        control->Font()->SetColor(SrColors::Red);
+        tabs.SaveTabs();
+        ASSERT_EQ(tabs.LastError().toStdString(), "");
+    }
+    const QByteArray text = armText();
+    for (const char *stored :
+         {"Layout=\"2\"", "Margin=\"5\"", "Spacing=\"7\"", "Transparent=\"0\"", "DejaVu Serif"})
+        EXPECT_TRUE(text.contains(stored)) << stored << "\n" << text.constData();
+
+    TArmTabCollection tabs;
+    tabs.LoadTabs();
+    ASSERT_EQ(tabs.LastError().toStdString(), "");
+    auto *graph = dynamic_cast<TArmFrameGraph *>(tabs.item(0)->Frames()->FrameAt(0));
+    ASSERT_NE(graph, nullptr);
+    auto *button = dynamic_cast<TNwButton *>(graph->Shapes()->ShapeAt(0));
+    ASSERT_NE(button, nullptr);
+    TButton1 *control = button->Button();
+    EXPECT_EQ(control->Layout(), TButton1::blGlyphTop);
+    EXPECT_EQ(control->Margin(), 5);
+    EXPECT_EQ(control->Spacing(), 7);
+    EXPECT_FALSE(control->Transparent());
+    EXPECT_EQ(control->Font()->Height(), -20);
+    EXPECT_EQ(control->Font()->Name(), QStringLiteral("DejaVu Serif"));
+    // What the operator sees.
+    QToolButton *shown = control->Control();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(shown->font().pixelSize(), 20);
+    EXPECT_EQ(shown->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_TRUE(shown->autoFillBackground());
+    EXPECT_TRUE(shown->styleSheet().contains(QStringLiteral("padding-top: 5px")));
 }
 
 // A font of another desktop keeps its stored face name and charset through load and save, while the

@@ -1,5 +1,6 @@
 #include "SimDravelSlave.h"
 
+#include <QMap>
 #include <QtMath>
 
 #include <cmath>
@@ -25,6 +26,16 @@ qint64 &clockOffsetMs()
     static qint64 offset = 0;
     return offset;
 }
+
+QMap<int, double> &flowShares()
+{
+    static QMap<int, double> shares;
+    return shares;
+}
+
+// Command codes of the feed's start and stop buttons.
+constexpr int kStartCommand = 1;
+constexpr int kStopCommand = 2;
 
 // FNV-1a: a stable hash of the line and address, the same on every run and platform.
 quint32 fnv1a(const QByteArray &bytes)
@@ -68,10 +79,40 @@ void SimDravelSlave::setClockOffset(qint64 ms)
     clockOffsetMs() = ms;
 }
 
+bool SimDravelSlave::setFlowShares(const QString &list, QString *error)
+{
+    flowShares().clear();
+    for (const QString &entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        bool okAddress = false, okShare = false;
+        const int address = parts.value(0).toInt(&okAddress);
+        const double share = parts.value(1).toDouble(&okShare);
+        if (parts.size() != 2 || !okAddress || !okShare || share < 0 || share > 10) {
+            *error = QStringLiteral("bad flow entry ") + entry;
+            return false;
+        }
+        flowShares().insert(address, share);
+    }
+    return true;
+}
+
 SimDravelSlave::Profile SimDravelSlave::profileFor(const QString &line, int address)
 {
     Profile p;
     p.seed = fnv1a((line + QStringLiteral("#") + QString::number(address)).toUtf8());
+    if (flowShares().contains(address)) {
+        // The plant's flow: its rhythm and its stops are the plant's, the same for every terminal on it.
+        const quint32 plant = fnv1a(QByteArrayLiteral("plant flow"));
+        p.share = flowShares().value(address);
+        p.nominal = PlantNominal * p.share;
+        p.speed = 1.40 + std::floor(unit(p.seed, 2) * 40.0) / 100.0;
+        p.periodS = 45.0 + std::floor(unit(plant, 3) * 46.0);
+        p.phase = unit(plant, 4) * 2 * M_PI;
+        p.stopEvery = 3 + static_cast<int>(unit(plant, 5) * 4.0);
+        p.stopOffset = static_cast<int>(unit(plant, 6) * p.stopEvery);
+        p.seed = plant;
+        return p;
+    }
     // 260..420 t/h: every past hour, even one with a stop, stays above 180 t.
     p.nominal = 260.0 + std::floor(unit(p.seed, 1) * 161.0);
     p.speed = 1.40 + std::floor(unit(p.seed, 2) * 40.0) / 100.0;
@@ -153,11 +194,23 @@ void SimDravelSlave::closeHour()
 SimDravelSlave::Live SimDravelSlave::live() const
 {
     Live v;
-    // The load swings by a tenth around what gives the nominal at the belt's speed.
-    const double wave = m_phase * 60.0 / m_profile.periodS + m_profile.phase;
-    v.load = static_cast<float>(m_profile.nominal / (3.6 * m_profile.speed) * (1.0 + 0.1 * std::sin(wave)));
-    v.speed = m_running ? static_cast<float>(m_profile.speed + 0.05 * std::cos(wave * 0.5)) : 0.0f;
-    v.productivity = v.load * v.speed * 3.6f;
+    if (m_profile.share >= 0) {
+        // A share of the plant's flow, whose wave runs on the clock: every terminal of the plant, in
+        // this process or another, carries the same part of the same flow at the same moment.
+        const double seconds = static_cast<double>(terminalNow().toMSecsSinceEpoch() % 86400000LL) / 1000.0;
+        const double wave = seconds * 2 * M_PI / m_profile.periodS + m_profile.phase;
+        const double flow = m_profile.nominal * (1.0 + 0.1 * std::sin(wave)); // t/h
+        v.speed = m_running ? static_cast<float>(m_profile.speed) : 0.0f;
+        v.load = static_cast<float>(flow / (3.6 * m_profile.speed));
+        v.productivity = m_running ? static_cast<float>(flow) : 0.0f;
+    } else {
+        // The load swings by a tenth around what gives the nominal at the belt's speed.
+        const double wave = m_phase * 60.0 / m_profile.periodS + m_profile.phase;
+        v.load =
+            static_cast<float>(m_profile.nominal / (3.6 * m_profile.speed) * (1.0 + 0.1 * std::sin(wave)));
+        v.speed = m_running ? static_cast<float>(m_profile.speed + 0.05 * std::cos(wave * 0.5)) : 0.0f;
+        v.productivity = v.load * v.speed * 3.6f;
+    }
     v.setpoint = m_setpoint;
     v.deviation = v.productivity - m_setpoint;
     v.accumulated = static_cast<float>(m_counter / 1000.0);
@@ -208,9 +261,14 @@ QModbusResponse SimDravelSlave::processRequest(const QModbusPdu &request)
         };
         if (request.functionCode() == QModbusPdu::WriteSingleRegister && d.size() == 4) {
             const int reg = word(0);
-            if (reg == 2)
+            if (reg == 2) {
                 printLine(QStringLiteral("command %1 %2").arg(address()).arg(word(2)));
-            else
+                // The feed's buttons act on the belt: it stops and starts, and its lamps follow.
+                if (word(2) == kStartCommand)
+                    m_running = true;
+                else if (word(2) == kStopCommand)
+                    m_running = false;
+            } else
                 printLine(QStringLiteral("write %1 %2 %3").arg(address()).arg(reg).arg(word(2)));
         } else if (request.functionCode() == QModbusPdu::WriteMultipleRegisters && d.size() >= 5) {
             const int start = word(0);
@@ -235,7 +293,9 @@ QModbusResponse SimDravelSlave::processRequest(const QModbusPdu &request)
         }
     }
     QModbusResponse response = SimSlave::processRequest(request);
-    if (request.functionCode() == QModbusPdu::WriteMultipleRegisters && !response.isException())
+    if ((request.functionCode() == QModbusPdu::WriteMultipleRegisters ||
+         request.functionCode() == QModbusPdu::WriteSingleRegister) &&
+        !response.isException())
         layoutRegisters();
     return response;
 }

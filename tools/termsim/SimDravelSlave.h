@@ -50,6 +50,11 @@ public:
     // Where the terminals' clocks stand at start, as an offset from the system clock: a test that moves
     // the workstation's clock gives the simulator the same offset, so that both sides see one time.
     static void setClockOffset(qint64 ms);
+    // Terminals of one plant (given per station, "address:share,...", before its terminals are
+    // created) carry shares of the plant's one ore flow instead of figures of their own: a feed and the
+    // crusher behind it share 1, the belts that split the flow their parts of it. The flow follows the
+    // terminal's clock alone, so that simulators in separate processes keep the plant's mass balance.
+    static bool setFlowShares(const QString &list, QString *error);
     struct Profile
     {
         double nominal = 230; // t/h
@@ -59,11 +64,15 @@ public:
         int stopEvery = 4;    // one hour in this many stood 10 minutes
         int stopOffset = 0;
         quint32 seed = 0;
+        double share = -1; // of the plant's flow; below 0: figures of its own
     };
+    // The plant's ore flow at full share.
+    static constexpr double PlantNominal = 320; // t/h
     static Profile profileFor(const QString &lineKey, int address);
     const Profile &profile() const { return m_profile; }
 
     void tick(qint64 elapsedMs) override;
+    bool running() const { return m_running; }
     QDateTime terminalNow() const;
     const std::deque<Hour> &journal() const { return m_journal; }
 

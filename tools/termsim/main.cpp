@@ -119,6 +119,13 @@ int main(int argc, char **argv)
         QStringLiteral("seconds"), QStringLiteral("0"));
     parser.addOption(lineOpt);
     parser.addOption(clockOpt);
+    const QCommandLineOption flowOpt(
+        QStringLiteral("flow"),
+        QStringLiteral(
+            "Share of the plant's one ore flow that terminals carry, e.g. 1:1,2:0.4 "
+            "(address:share); the shares of a plant's outgoing belts add up to 1. One per station."),
+        QStringLiteral("list"));
+    parser.addOption(flowOpt);
     parser.process(app);
 
     // Every --tcp is a station of its own; --slaves, --late and --line go with the stations in the order
@@ -166,6 +173,10 @@ int main(int argc, char **argv)
         SimStation &station = stations[static_cast<std::size_t>(i)];
         station.farm = std::make_unique<SimFarm>(parser.value(updateOpt).toInt());
         SimDravelSlave::setLineKey(lineKeys[i]);
+        if (!SimDravelSlave::setFlowShares(nth(flowOpt, i), &error)) {
+            std::fprintf(stderr, "termsim: %s\n", qPrintable(error));
+            return 2;
+        }
         const QString slaves = parser.isSet(slavesOpt) ? nth(slavesOpt, i) : parser.value(slavesOpt);
         if (!parseSlaves(slaves, station.farm.get(), parser.isSet(staticOpt), &error) ||
             !parseLate(nth(lateOpt, i), station.farm.get(), &error)) {
