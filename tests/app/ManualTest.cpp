@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -274,6 +275,11 @@ TEST_F(Manual, CommandsItNamesExistWithThatCaption)
     TFormQuarvel window;
     window.show();
     ASSERT_TRUE(TestUtil::waitFor([&] { return window.Started(); }, 5000));
+    // The keys as a workspace tab offers them (the reports and charts tabs show the shift commands
+    // without keys, as the manual says).
+    auto *workspace = new QWidget;
+    window.PageControl1->addTab(workspace, QStringLiteral("Схема"));
+    window.PageControl1->setCurrentWidget(workspace);
     QHash<QString, QString> paths;
     for (const QAction *a : window.menuBar()->actions())
         if (a->menu())
