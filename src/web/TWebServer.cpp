@@ -158,9 +158,10 @@ bool TWebServer::start(const TWebParams &params, const TDMDB::ConnParams &db, QS
         raw->setParent(server);
         server->bind(raw);
     });
-    // Reports and charts take whole cores for a while: they get only the time that acquisition and the
-    // operator's windows leave over, so that no number of office browsers slows the plant's own work.
-    m_workerThread->start(QThread::IdlePriority);
+    // Reports and charts take whole cores for a while: they run at the lowest priority, so that office
+    // browsers slow the plant's own work as little as the scheduler allows. Low, not idle: on Linux an idle-priority thread runs only when nothing else wants the processor,
+    // so on a busy machine the worker (and the end of the server, which waits for it) would starve.
+    m_workerThread->start(QThread::LowestPriority);
     m_serverThread->start();
 
     m_notices << QStringLiteral("Веб-страница: ") + Url();
