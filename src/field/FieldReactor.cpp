@@ -211,14 +211,14 @@ void FieldReactor::rearm()
 
 void FieldReactor::setSystemTimer(Clock::time_point at)
 {
-    itimerspec spec{};
+    itimerspec wake{};
     if (at != Clock::time_point{}) {
         // The steady clock is the system's monotonic clock; zero would disarm the timer, not fire it.
         const long long ns = std::max<long long>(
             1, std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count());
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        wake.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        wake.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &wake, nullptr);
     m_armedFor = at;
 }
