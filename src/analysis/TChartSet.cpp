@@ -194,22 +194,11 @@ void TChartSet::placeFrames(const TRequest &request)
 void TChartSet::Place(const TRequest &request, const QSqlDatabase &db)
 {
     const TBusyCursor busy;
-    const int hours = std::max(1, WholeHours(request.start, request.end));
-    m_width = HourPitch(request.minutes, hours) * (hours + 1);
-    for (TFrameChart *slot : m_slots)
-        if (slot)
-            slot->hide();
-    m_placed = 0;
+    placeFrames(request);
     const int count = static_cast<int>(std::min<std::size_t>(request.views.size(), MaxCharts));
-    m_content->setMinimumSize(m_width, count * ChartHeight);
     for (int i = 0; i < count; ++i) {
         const TConvView *view = request.views[static_cast<std::size_t>(i)];
         TFrameChart *chart = ensureSlot(i);
-        chart->setGeometry(0, i * ChartHeight, m_width, ChartHeight);
-        chart->SetTitle(view->Title() + QStringLiteral(" / ") + view->Product());
-        chart->SetNominal(view->Nominal());
-        chart->SetMinuteMode(request.minutes);
-        chart->SetShowValues(request.showValues);
         m_placed = i + 1;
         chart->show();
         chart->LoadData(db, view->ConvId(), request.start, request.end);
