@@ -5,13 +5,20 @@
 
 #include "TClock.h"
 #include "THourRow.h"
+#include "TSqlDialect.h"
 #include "TStatRejects.h"
+#include "TStatSchema.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace DbTest;
 
@@ -207,6 +214,7 @@ TEST_P(InDoubtCommit, AMinuteBatchWrittenAgainBeforeItsCommitLandsIsStoredOnce)
 {
     // The minutes are a day old: the purge at the start of every minute batch leaves them.
     TClock::setSource([] { return QDateTime(QDate(2026, 12, 13), QTime(12, 0)); });
+    InsertMinute(QDateTime(QDate(2026, 12, 10), QTime(8, 0)), 99, 1.0); // an earlier minute
     constexpr int kMinutes = 60;
     const Held held = WriteWithHeldCommit([] {
         for (int minute = 0; minute < kMinutes; ++minute)
@@ -217,7 +225,7 @@ TEST_P(InDoubtCommit, AMinuteBatchWrittenAgainBeforeItsCommitLandsIsStoredOnce)
     EXPECT_EQ(held.cuts, 1);
     EXPECT_EQ(held.released, 1);
 
-    const int expected = kConveyors * kMinutes;
+    const int expected = kConveyors * kMinutes + 1;
     const int rows = Count("MINUTESTAT");
     const int doubled = DuplicateKeys("MINUTESTAT");
     std::printf("held COMMIT %d ms (%s): minute rows expected %d, stored %d, keys doubled %d, set aside "
@@ -235,6 +243,93 @@ TEST_P(InDoubtCommit, AMinuteBatchWrittenAgainBeforeItsCommitLandsIsStoredOnce)
 }
 
 // Firebird's wire is encrypted (WireCrypt): the relay cannot tell its COMMIT from other messages.
+// UncommittedFirstAttempt below covers it.
 INSTANTIATE_TEST_SUITE_P(Server, InDoubtCommit, ::testing::Values(Backend::PostgreSQL, Backend::MySQL),
+                         BackendParamName);
+
+using UncommittedFirstAttempt = SaverFixture;
+
+// What the server sees of a held COMMIT, without a relay: another session holds a minute batch's rows in
+// an open transaction (the first attempt, whose COMMIT is on its way) while the saver writes the same
+// batch, and commits 2 s later. On every server, Firebird included.
+TEST_P(UncommittedFirstAttempt, AMinuteBatchWrittenWhileItsFirstAttemptIsUncommittedIsStoredOnce)
+{
+    TClock::setSource([] { return QDateTime(QDate(2026, 12, 13), QTime(12, 0)); });
+    // The saver connected first, as when its COMMIT was cut.
+    TStatQueues::EmitHour(journalHour(100, 1.0));
+    Tick();
+    ASSERT_TRUE(TStatQueues::Hours().empty()) << m_log->lines().join('\n').toStdString();
+
+    constexpr int kConveyors = 10;
+    // Earlier minutes, as in any table at work: InnoDB's purge then locks none of the batch's rows,
+    // which would otherwise make the retry wait for them by chance.
+    InsertMinute(QDateTime(QDate(2026, 12, 10), QTime(8, 0)), 99, 1.0);
+    constexpr int kMinutes = 30;
+    std::vector<TConvMinuteStat> batch;
+    for (int minute = 0; minute < kMinutes; ++minute)
+        for (int conv = 1; conv <= kConveyors; ++conv)
+            batch.push_back(MakeMinute(conv, 2026, 12, 12, 10, minute, conv + minute * 0.5));
+
+    constexpr int kHoldMs = 2000;
+    std::atomic<int> stage{0}; // 1: rows inserted, uncommitted; 2: committed; -1: failed
+    QString failure;
+    const QString source = m_scratch->check().connectionName();
+    std::thread first([&] {
+        const QString name = QStringLiteral("first-attempt");
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+            bool ok = db.open() && db.transaction();
+            QSqlQuery q(db); // made on the open connection, which knows how to bind
+            ok = ok && q.prepare(QString::fromLatin1(TStatSchema::MinuteInsert));
+            for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+                const TConvMinuteStat &r = batch[i];
+                q.bindValue(QStringLiteral(":DT"),
+                            TSqlDialect::DateTimeParam(db.driverName(), QDate(r.Year, r.Month, r.Day),
+                                                       QTime(r.Hour, r.Minute)));
+                q.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
+                q.bindValue(QStringLiteral(":PROD"), r.Prod);
+                q.bindValue(QStringLiteral(":SPAN"), r.Span);
+                ok = q.exec();
+            }
+            if (ok) {
+                stage = 1;
+                QThread::msleep(kHoldMs);
+                ok = db.commit();
+            }
+            if (!ok)
+                failure = q.lastError().text() + db.lastError().text();
+            stage = ok ? 2 : -1;
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (stage == 0)
+        QThread::msleep(10);
+    for (const TConvMinuteStat &r : batch)
+        TStatQueues::EmitMinute(r);
+    QElapsedTimer took;
+    took.start();
+    while (!(TStatQueues::Minutes().empty() && stage != 1) && took.elapsed() < 60000) {
+        Tick();
+        QThread::msleep(20);
+    }
+    first.join();
+    ASSERT_EQ(stage, 2) << failure.toStdString();
+    EXPECT_TRUE(TStatQueues::Minutes().empty()) << m_log->lines().join('\n').toStdString();
+
+    const int expected = kConveyors * kMinutes + 1;
+    const int rows = Count("MINUTESTAT");
+    const int doubled = DuplicateKeys("MINUTESTAT");
+    std::printf("first attempt uncommitted %d ms (%s): minute rows expected %d, stored %d, keys doubled %d, "
+                "set aside %lld, written in %lld ms\n",
+                kHoldMs, BackendName(GetParam()), expected, rows, doubled,
+                static_cast<long long>(Rejects().size()), static_cast<long long>(took.elapsed()));
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_TRUE(Rejects().isEmpty());
+}
+
+// SQLite has one writer at a time: the saver waits for the other transaction and then sees its rows.
+INSTANTIATE_TEST_SUITE_P(Server, UncommittedFirstAttempt,
+                         ::testing::Values(Backend::PostgreSQL, Backend::Firebird, Backend::MySQL),
                          BackendParamName);
 } // namespace
