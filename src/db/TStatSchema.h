@@ -39,9 +39,9 @@ bool KeyMissing(const QString &driver, const QString &nativeCode, const QString 
 extern const char *const MinuteInsert;
 extern const char *const MinuteDelete;
 // The insert of a minute row that replaces the figures of a row of the same (DT, CONV_ID) stored
-// meanwhile, where the server can say so: PostgreSQL and SQLite with the unique key MINUTESTAT_UKEY
-// (hasKey), MySQL. With the key, a row of an uncommitted transaction makes it wait for that
-// transaction's outcome. Elsewhere the plain insert, which the key (where there is one) refuses.
+// meanwhile, where the server can say so: PostgreSQL, SQLite and MySQL with the unique key
+// MINUTESTAT_UKEY (hasKey). A row of an uncommitted transaction makes it wait for that transaction's
+// outcome. Elsewhere the plain insert, which the key (where there is one) refuses.
 QString MinuteInsertOrReplace(const QString &driver, bool hasKey);
 bool MinuteInsertReplaces(const QString &driver, bool hasKey);
 // Where the insert cannot replace: a batch written again (its commit was not acknowledged) first

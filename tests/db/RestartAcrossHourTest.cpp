@@ -28,8 +28,8 @@ using namespace DbTest;
 
 namespace {
 constexpr int kJournalSize = 6;
-// 63 seconds before an hour ends (a minute changes on the way), on a date far from any clock change.
-const QDateTime kStart(QDate(2027, 1, 20), QTime(10, 58, 57));
+// 65 seconds before an hour ends (a minute changes on the way), on a date far from any clock change.
+const QDateTime kStart(QDate(2027, 1, 20), QTime(10, 58, 55));
 const QTime kStopAt(10, 59, 45);
 const QTime kRestartAt(11, 0, 2);
 constexpr int kTerminals = 2; // Modbus addresses 1, 2 serve conveyors 11, 12
@@ -134,26 +134,34 @@ int count(const ScratchDatabase &db, const QString &sql)
 class Station
 {
 public:
-    Station(Backend backend, bool killed, qint64 clockOffset)
-        : killed(killed), m_offset(clockOffset),
-          m_sim(FieldTest::termsimPath(),
-                QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"),
-                            QStringLiteral("1-%1:dravel-25").arg(kTerminals), QStringLiteral("--update-ms"),
-                            QStringLiteral("200"), QStringLiteral("--clock-offset"),
-                            QString::number(clockOffset)})
+    Station(Backend backend, bool killed) : killed(killed)
     {
-        EXPECT_TRUE(m_sim.ok()) << m_sim.output().toStdString();
         db = std::make_unique<ScratchDatabase>(backend, m_root.path());
-        const auto p = db->params();
-        EXPECT_TRUE(TestUtil::writeFile(m_root.filePath(QStringLiteral("Project/field.xml")),
-                                        fieldXml(m_sim.tcpPort())));
-        const QByteArray ini = "[General]\r\nMinuteAge=7\r\n[DbParams]\r\nProvider=" + p->Provider.toUtf8() +
-                               "\r\nConnectString=" + p->ConnectString.toUtf8() + "\r\nDb=" + p->Db.toUtf8() +
-                               "\r\nTryCount=1\r\nTryPause=0\r\n";
-        EXPECT_TRUE(TestUtil::writeFile(m_root.filePath(QStringLiteral("ConvSettings.ini")), ini));
         name =
             QStringLiteral("%1, %2").arg(QLatin1String(BackendName(backend)),
                                          killed ? QStringLiteral("kill -9") : QStringLiteral("normal stop"));
+    }
+    // The simulator on the shared clock, and the root's files that name it and the database.
+    bool prepare(qint64 clockOffset)
+    {
+        m_offset = clockOffset;
+        m_sim = std::make_unique<FieldTest::Peer>(
+            FieldTest::termsimPath(),
+            QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"),
+                        QStringLiteral("1-%1:dravel-25").arg(kTerminals), QStringLiteral("--update-ms"),
+                        QStringLiteral("200"), QStringLiteral("--clock-offset"),
+                        QString::number(clockOffset)});
+        if (!m_sim->ok()) {
+            ADD_FAILURE() << m_sim->output().toStdString();
+            return false;
+        }
+        const auto p = db->params();
+        const QByteArray ini = "[General]\r\nMinuteAge=7\r\n[DbParams]\r\nProvider=" + p->Provider.toUtf8() +
+                               "\r\nConnectString=" + p->ConnectString.toUtf8() + "\r\nDb=" + p->Db.toUtf8() +
+                               "\r\nTryCount=1\r\nTryPause=0\r\n";
+        return TestUtil::writeFile(m_root.filePath(QStringLiteral("Project/field.xml")),
+                                   fieldXml(m_sim->tcpPort())) &&
+               TestUtil::writeFile(m_root.filePath(QStringLiteral("ConvSettings.ini")), ini);
     }
     ~Station()
     {
@@ -218,16 +226,16 @@ public:
         return fewest;
     }
     int minuteRows() const { return count(*db, QStringLiteral("SELECT COUNT(*) FROM MINUTESTAT")); }
-    int simPort() const { return m_sim.tcpPort(); }
+    int simPort() const { return m_sim->tcpPort(); }
 
     const bool killed;
     QString name;
     std::unique_ptr<ScratchDatabase> db;
 
 private:
-    qint64 m_offset;
+    qint64 m_offset = 0;
     QTemporaryDir m_root;
-    FieldTest::Peer m_sim;
+    std::unique_ptr<FieldTest::Peer> m_sim;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
 };
@@ -299,7 +307,7 @@ Figures countAgainstJournals(Station &s, const QDateTime &first, const QDateTime
 }
 } // namespace
 
-// Both stops at once on one clock: the workstations start 63 s before the hour ends, store the
+// Both stops at once on one clock: the workstations start 65 s before the hour ends, store the
 // journals' hours and a minute, stop 15 s before the hour ends and start again 2 s after it.
 TEST(RestartAcrossHour, EveryJournalHourIsStoredOnceAfterAKillAndAStop)
 {
@@ -309,13 +317,15 @@ TEST(RestartAcrossHour, EveryJournalHourIsStoredOnceAfterAKillAndAStop)
     else if (InCi())
         FAIL() << UnavailableReason(Backend::PostgreSQL).toStdString();
 
-    const qint64 offset = QDateTime::currentDateTime().secsTo(kStart);
-    const auto now = [offset] { return QDateTime::currentDateTime().addSecs(offset); };
     std::vector<std::unique_ptr<Station>> stations;
     for (Backend b : backends)
         for (bool killed : {true, false})
-            stations.push_back(std::make_unique<Station>(b, killed, offset));
-    ASSERT_FALSE(::testing::Test::HasFailure());
+            stations.push_back(std::make_unique<Station>(b, killed));
+    // The clock is chosen once the databases are made: the workstations start at kStart.
+    const qint64 offset = QDateTime::currentDateTime().secsTo(kStart);
+    const auto now = [offset] { return QDateTime::currentDateTime().addSecs(offset); };
+    for (auto &s : stations)
+        ASSERT_TRUE(s->prepare(offset));
     QElapsedTimer took;
     took.start();
     for (auto &s : stations)
