@@ -566,11 +566,11 @@ protected:
     {
         QDir::setCurrent(old);
         stencil->LoadStencil(); // no file there: empty
-        // The stencil outlives the test's scheme window. Left shown, it would carry into the next test
-        // the exposure and the activation it had here: on X those are dropped only when the server's
-        // answer comes, so a later test would see them at once, before its own showing of the stencil
-        // had reached the server. The activation asked for then would come after that test's drop and
-        // take the keyboard back from the scheme.
+        // The stencil outlives the test's scheme window. Left shown, it carried its exposure and
+        // activation into the next test, where giving it a new owner hides and shows it again: on X the
+        // old state goes only when the server's unmap arrives, so that test's waits for the stencil
+        // passed at once, before the server had mapped it again, and the activation the platform keeps
+        // until the map then came after that test's drop and took the keyboard back from the scheme.
         stencil->hide();
         EXPECT_TRUE(TestUtil::waitFor(
             [&] { return !stencil->windowHandle() || !stencil->windowHandle()->isExposed(); }, 5000));
