@@ -8,6 +8,7 @@
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
 #include "TMsgBox.h"
+#include "TProcessEnd.h"
 #include "TQtTranslations.h"
 #include "TQuarvelModules.h"
 #include "TQuarvelService.h"
@@ -159,5 +160,7 @@ int RunQuarvel(int argc, char **argv)
         modules.mainWindow->show();
         app.exec();
     }
-    return 0;
+    // The modules are gone and the log is closed; a worker left inside a silent server or a report
+    // must not see the application and the runtime's globals destroyed under it.
+    return TProcessEnd::Finish(0);
 }

@@ -13,6 +13,7 @@
 #include "TInstallSecrets.h"
 #include "TMainConfig.h"
 #include "TMainConfigLoader.h"
+#include "TProcessEnd.h"
 #include "TRootLock.h"
 #include "TSdNotify.h"
 #include "TServiceLog.h"
@@ -234,10 +235,14 @@ int RunService(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quarvel"));
-    TQuarvelService service;
-    if (!service.Start())
-        return TQuarvelService::ecRootTaken;
-    QCoreApplication::exec();
-    service.Stop();
-    return TQuarvelService::ecOk;
+    {
+        TQuarvelService service;
+        if (!service.Start())
+            return TQuarvelService::ecRootTaken;
+        QCoreApplication::exec();
+        service.Stop();
+    }
+    // A worker left inside a silent server or a report must not see the application and the
+    // runtime's globals destroyed under it.
+    return TProcessEnd::Finish(TQuarvelService::ecOk);
 }

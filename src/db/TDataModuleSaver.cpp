@@ -6,6 +6,7 @@
 #include "TDbError.h"
 #include "TDbSession.h"
 #include "THourRow.h"
+#include "TProcessEnd.h"
 #include "TSaverWorker.h"
 #include "TStatRejects.h"
 #include "TWinMessage.h"
@@ -193,6 +194,7 @@ void TDataModuleSaver::StopWorker(const QDeadlineTimer &deadline, bool exiting)
             // limit the driver offers. The process is ending: it is left to end with it rather than
             // hold the exit.
             state->abandoned = true;
+            TProcessEnd::NoteThreadLeft();
             if (exiting)
                 AddLog(QStringLiteral("Запись в базу данных не завершилась до выхода из программы"));
             (void)m_worker.release();

@@ -2,6 +2,7 @@
 
 #include "AddLog.h"
 #include "TDbReadWorker.h"
+#include "TProcessEnd.h"
 
 #include <QThread>
 #include <QTimer>
@@ -171,8 +172,10 @@ void TDbReader::leaveWorker()
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    if (thread && !thread->wait(QDeadlineTimer(20)))
+    if (thread && !thread->wait(QDeadlineTimer(20))) {
         ++m_abandoned;
+        TProcessEnd::NoteThreadLeft();
+    }
     m_worker.clear();
     m_thread = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "SrDateTime.h"
 #include "TConvPlant.h"
+#include "TProcessEnd.h"
 #include "TSrConfigPaths.h"
 #include "TStaff.h"
 #include "TWebHttpServer.h"
@@ -159,8 +160,9 @@ bool TWebServer::start(const TWebParams &params, const TDMDB::ConnParams &db, QS
         server->bind(raw);
     });
     // Reports and charts take whole cores for a while: they run at the lowest priority, so that office
-    // browsers slow the plant's own work as little as the scheduler allows. Low, not idle: on Linux an idle-priority thread runs only when nothing else wants the processor,
-    // so on a busy machine the worker (and the end of the server, which waits for it) would starve.
+    // browsers slow the plant's own work as little as the scheduler allows. Low, not idle: on Linux an
+    // idle-priority thread runs only when nothing else wants the processor, so on a busy machine the worker
+    // (and the end of the server, which waits for it) would starve.
     m_workerThread->start(QThread::LowestPriority);
     m_serverThread->start();
 
@@ -191,6 +193,7 @@ TWebServer::~TWebServer()
         // closed server are left to end by themselves (a statement ends at its time-out).
         if (!m_workerThread->wait(WorkerStopMs)) {
             qWarning("web page: a report is still being built; its thread is left to end by itself");
+            TProcessEnd::NoteThreadLeft();
             (void)m_workerThread.release();
             (void)m_serverThread.release();
             return;

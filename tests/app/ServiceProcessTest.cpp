@@ -214,7 +214,8 @@ TEST(ServiceProcess, RunsWithoutDisplayRefusesASecondCopyAndEndsOnSigterm)
         << first->errors().constData();
     ::kill(static_cast<pid_t>(first->process.processId()), SIGTERM);
     ASSERT_TRUE(first->process.waitForFinished(30000));
-    EXPECT_EQ(first->process.exitCode(), 0);
+    EXPECT_EQ(first->process.exitStatus(), QProcess::NormalExit) << first->errors().constData();
+    EXPECT_EQ(first->process.exitCode(), 0) << first->errors().constData();
 
     const QString log = QString::fromUtf8(TestUtil::readFile(logPath));
     EXPECT_EQ(log.count(QStringLiteral("Запуск службы")), 3) << log.toStdString();
