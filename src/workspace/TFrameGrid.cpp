@@ -326,6 +326,7 @@ void TFrameGrid::Setup()
     }
     m_applyingWidths = false;
     m_hHeader->setSectionsMovable(m_editMode);
+    m_cellTexts.Clear();
     Grid->viewport()->update();
     m_hHeader->viewport()->update();
     m_vHeader->viewport()->update();
@@ -335,6 +336,7 @@ void TFrameGrid::ShiftChanged()
 {
     const TSheduler *s = Sheduler();
     Grid->setRowCount(hoursOnDisplay() + 1);
+    m_cellTexts.Clear();
     if (s) {
         LabelSmena1->setText(dayText(s->Day(), QStringLiteral("d MMMM yyyy")));
         const TDuty *item = s->CurrentItem();
@@ -461,43 +463,73 @@ void TFrameGrid::GridDrawCell(QPainter &painter, int col, int row, const QRect &
     ++m_paintedCells;
     const TColItem *item = columnItem(col);
     const int lastRow = RowCount() - 1;
-    painter.setPen(kTextColor);
     QColor back = item ? ColorFromTColor(item->Color()) : Grid->palette().color(QPalette::Base);
     if (row == 0 || col == 0)
         back = kFixedColor;
     if (selected)
         back = kSelectedColor;
-    painter.fillRect(rect, back);
     painter.setBrush(back);
 
     if (col == 0) {
+        painter.fillRect(rect, back);
+        painter.setPen(kTextColor);
         TDrawGrid::DrawCellText(painter, rect, CellText(col, row), 0);
     } else if (row == 0) {
+        painter.fillRect(rect, back);
+        painter.setPen(kTextColor);
         const QStringList lines = CellText(col, row).split(QLatin1Char('\n'));
         const int third = rect.height() / 3;
         for (int i = 0; i < 3 && i < lines.size(); ++i)
             TDrawGrid::DrawCellText(painter, QRect(rect.left(), rect.top() + i * third, rect.width(), third),
                                     lines[i], 2);
     } else {
+        // The body cells are painted by the grid, clipped to the cell. A tick repaints the current hour
+        // and the total of every column, mostly with the texts they had.
         painter.setPen(m_fontColor);
-        TDrawGrid::DrawCellText(painter, rect, CellText(col, row), 1);
+        const TPlantView *view = item ? item->View() : nullptr;
+        const bool ticked = row == lastRow || (view && row == view->CurrentIndex);
+        const quint32 lines = cellLines(row, rect);
+        m_cellTexts.Draw(
+            painter, (quint64(quint32(col)) << 32) | quint32(row), rect, back, CellText(col, row), 1, ticked,
+            [lines](QPainter &p, const QRect &r) { drawCellLines(p, r, lines); }, lines);
+        return;
     }
+    drawCellLines(painter, rect, cellLines(row, rect));
+}
 
-    // Lines: dotted between hours, solid under the header, the last hour and the total, and at the
-    // right edge; the total row is also closed at its top.
-    QPen pen(kLineColor);
-    pen.setWidth(0);
-    if (rect.height() >= m_defaultRowHeight) {
-        const bool dotted = row >= 1 && row < lastRow - 1;
-        pen.setStyle(dotted ? Qt::DotLine : Qt::SolidLine);
-        painter.setPen(pen);
+quint32 TFrameGrid::cellLines(int row, const QRect &rect) const
+{
+    // Dotted between hours, solid under the header, the last hour and the total, and at the right edge;
+    // the total row is also closed at its top.
+    const int lastRow = RowCount() - 1;
+    quint32 lines = kRightLine;
+    if (rect.height() >= m_defaultRowHeight)
+        lines |= row >= 1 && row < lastRow - 1 ? kDottedBottom : kSolidBottom;
+    if (row == lastRow && row > 0)
+        lines |= kTopLine;
+    return lines;
+}
+
+void TFrameGrid::drawCellLines(QPainter &painter, const QRect &rect, quint32 lines)
+{
+    // The solid lines are one pixel wide and straight: filled as the pixels a hairline covers, end
+    // points included.
+    if (lines & kDottedBottom) {
+        static const QPen dots = [] {
+            QPen pen(kLineColor);
+            pen.setWidth(0);
+            pen.setStyle(Qt::DotLine);
+            return pen;
+        }();
+        painter.setPen(dots);
         painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
     }
-    pen.setStyle(Qt::SolidLine);
-    painter.setPen(pen);
-    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    if (row == lastRow && row > 0)
-        painter.drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+    if (lines & kSolidBottom)
+        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), kLineColor);
+    if (lines & kRightLine)
+        painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), kLineColor);
+    if (lines & kTopLine)
+        painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), kLineColor);
 }
 
 void TFrameGrid::GridColumnMoved(int fromCol, int toCol)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TCellTextCache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -137,6 +139,10 @@ private:
     TColItem *columnItem(int col) const; // column item of grid column col, or none
     int hoursOnDisplay() const;
     void paintFixedCell(QPainter &painter, int col, int row, const QRect &rect);
+    // The lines of a cell, as flags below, and their drawing.
+    enum CellLine : quint32 { kRightLine = 1, kDottedBottom = 2, kSolidBottom = 4, kTopLine = 8 };
+    quint32 cellLines(int row, const QRect &rect) const;
+    static void drawCellLines(QPainter &painter, const QRect &rect, quint32 lines);
     void showPopup(const QPoint &pos);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -147,6 +153,7 @@ private:
     QColor m_fontColor = QColor(0, 0, 0);
     int m_defaultRowHeight = 0;
     int m_paintedCells = 0;
+    TCellTextCache m_cellTexts;
     Header *m_hHeader = nullptr;
     Header *m_vHeader = nullptr;
     QWidget *m_corner = nullptr;
