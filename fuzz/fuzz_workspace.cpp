@@ -18,14 +18,21 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<QApplication> g_app;
 std::unique_ptr<QTemporaryDir> g_dir;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(*argc, *argv);
+    // libFuzzer ends the process with exit(), and statics are destroyed in the reverse order of their
+    // construction. Qt Widgets makes global statics of its own while the application starts (the
+    // per-class application fonts among them), so an application held by a static made before it
+    // outlived them, and its destructor then reached a destroyed one and crashed after every run.
+    // The application therefore lives until the process ends and is never destroyed: it stays
+    // reachable from this static, so the leak check does not count it, and every object a run makes
+    // is gone when the run returns.
+    static QApplication *const app = new QApplication(*argc, *argv);
+    Q_UNUSED(app);
     g_dir = std::make_unique<QTemporaryDir>();
     if (!g_dir->isValid())
         std::abort();

@@ -22,14 +22,15 @@ if [ -x "$services" ]; then
   trap test_services_stop EXIT
 fi
 rc=0
-# Fuzz targets of the configuration readers and the password decoder: a separate clang build with the
-# address and undefined-behaviour sanitizers, a fixed number of runs each (QUARVEL_SKIP_FUZZ=1 skips),
-# or QUARVEL_FUZZ_SECONDS seconds each for a longer run, e.g. QUARVEL_FUZZ_SECONDS=600 scripts/test.sh.
+# Fuzz targets of the configuration readers, the password decoder and the workspace file: a separate
+# clang build with the address and undefined-behaviour sanitizers, a fixed number of runs each
+# (QUARVEL_SKIP_FUZZ=1 skips), or QUARVEL_FUZZ_SECONDS seconds each for a longer run, e.g.
+# QUARVEL_FUZZ_SECONDS=600 scripts/test.sh.
 if [ "${QUARVEL_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null 2>&1; then
   cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUARVEL_FUZZ=ON \
     -DQUARVEL_FUZZ_SECONDS="${QUARVEL_FUZZ_SECONDS:-0}" \
     -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF >/dev/null
-  if ninja -C "$here/build-fuzz" fuzz_xml_config fuzz_ini_config fuzz_decrypt; then
+  if ninja -C "$here/build-fuzz" fuzz_xml_config fuzz_ini_config fuzz_decrypt fuzz_workspace; then
     ctest --test-dir "$here/build-fuzz/fuzz" -L fuzz --output-on-failure -j 2 || rc=$?
   else
     echo "fuzz targets failed to build" >&2

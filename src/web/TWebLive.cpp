@@ -42,9 +42,12 @@ QByteArray TWebLive::Snapshot(const TConvPlant &plant, const QString &clockText)
         v.insert(QStringLiteral("product"), view->Product());
         v.insert(QStringLiteral("dim"), view->Dim());
         v.insert(QStringLiteral("valid"), valid);
-        if (valid) {
-            const quint64 counter = (quint64(live.CounterHi) << 32) | live.CounterLo;
+        if (valid)
             v.insert(QStringLiteral("prod"), number(view->Format(), live.Productivity));
+        // A summator's load, speed and counter would add up figures of different belts, which
+        // means nothing: it shows production only.
+        if (valid && conveyor) {
+            const quint64 counter = (quint64(live.CounterHi) << 32) | live.CounterLo;
             v.insert(QStringLiteral("load"), number(QStringLiteral("0.00"), live.Load));
             v.insert(QStringLiteral("speed"), number(QStringLiteral("0.000"), live.Speed));
             v.insert(QStringLiteral("counter"), QString::number(counter));

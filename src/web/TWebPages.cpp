@@ -26,7 +26,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <map>
+#include <set>
 
 namespace {
 // A longer report is a job for the command line, not for a page that waits for it.
@@ -112,7 +112,7 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
     plant->PrepareHours(start, hours);
 
     // Hours whose stored check value does not match their figures, marked as the charts mark them.
-    std::map<std::pair<int, int>, bool> altered; // (vid, hour index)
+    std::set<std::pair<const TPlantView *, int>> altered; // (view, hour index)
     const TPlantViewCollection *views = plant->Conveyers();
     {
         QSqlDatabase db = worker.Connection();
@@ -144,9 +144,7 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
                 q.value(QStringLiteral("WORKED")).toLongLong(), q.value(QStringLiteral("YMDH")).toLongLong(),
                 q.value(QStringLiteral("CHECKSUM")));
             if (!valid)
-                for (int i = 0; i < views->Count(); ++i)
-                    if (views->ViewAt(i) == view)
-                        altered[{i + 1, position - 1}] = true;
+                altered.insert({view, position - 1});
         }
         if (q.lastError().isValid())
             TDbError::check(false, q);
@@ -159,6 +157,15 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
             summ->RecomputeHours();
             summ->RecomputeTotal();
         }
+    // A summator's hour adds up its conveyors' hours: one altered figure among them alters the sum.
+    const auto summAltered = [&altered](const TSummView &summ, int hour) {
+        for (const TSummChain *chain : {summ.Numerator(), summ.Denominator()})
+            for (int q = 0; chain && q < chain->Count(); ++q)
+                if (const TSummQuant *quant = chain->item(q);
+                    quant && quant->Link() && altered.count({quant->Link(), hour}) > 0)
+                    return true;
+        return false;
+    };
 
     THourStat now;
     TPlantView::SetKey(now, SrDateTime::now());
@@ -189,7 +196,9 @@ TWebReply TWebPages::HourTable(TWebWorker &worker, const QUrlQuery &query)
                         h < static_cast<int>(view->Hours.size())
                             ? view->HourText(view->Hours[static_cast<std::size_t>(h)], 1)
                             : QString());
-            cell.insert(QStringLiteral("altered"), altered.count({i + 1, h}) > 0);
+            const auto *summ = dynamic_cast<const TSummView *>(view);
+            cell.insert(QStringLiteral("altered"),
+                        altered.count({view, h}) > 0 || (summ && summAltered(*summ, h)));
             cells.append(cell);
         }
         QJsonObject row;

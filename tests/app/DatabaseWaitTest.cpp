@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace DbTest;
 
@@ -98,6 +99,9 @@ struct DbCase
     // Returns the [DbParams] lines; sets *skip to a reason when the case cannot run here. Whatever
     // holds the database (a listener, a lock) lives in *hold until the case ends.
     std::function<QString(const QString &root, std::shared_ptr<void> *hold, QString *skip)> make;
+    // When set, the case holds the database only once the start-up read is over (a connection must
+    // exist before its backend can be frozen); false when it could not.
+    std::function<bool(void *hold)> afterStart = {};
 };
 
 QString serverSection(const char *provider, int port, const char *db)
@@ -150,6 +154,42 @@ struct LockedServerTable
     bool ok = false;
 };
 
+// Every backend process serving the workstation's connections to a PostgreSQL scratch database stopped
+// (SIGSTOP) mid-session, as a stalled server machine would: the connections stay open and silent. They
+// go on (SIGCONT) when the case ends.
+struct FrozenBackends
+{
+    explicit FrozenBackends(const QString &folder) : scratch(Backend::PostgreSQL, folder) {}
+    ~FrozenBackends()
+    {
+        for (qint64 pid : frozen)
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+    }
+    bool freeze()
+    {
+        QSqlQuery q(scratch.check());
+        if (!q.exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                   "AND pid <> pg_backend_pid() AND backend_type = 'client backend'")))
+            return false;
+        while (q.next())
+            if (::kill(static_cast<pid_t>(q.value(0).toLongLong()), SIGSTOP) == 0)
+                frozen.push_back(q.value(0).toLongLong());
+        return !frozen.empty();
+    }
+    ScratchDatabase scratch;
+    std::vector<qint64> frozen;
+};
+
+QString scratchSection(const ScratchDatabase &scratch)
+{
+    auto p = scratch.params();
+    // The scratch database is reached through its connection string; the settings file keeps its
+    // password protected.
+    return QStringLiteral("Provider=PostgreSQL\nConnectString=%1\nDb=%2\n"
+                          "ConnectTimeout=15\nStatementTimeout=30\nLockTimeout=10\n")
+        .arg(TConnectString::ProtectPasswords(p->ConnectString), p->Db);
+}
+
 const DbCase kCases[] = {
     {"dead host",
      [](const QString &, std::shared_ptr<void> *hold, QString *) {
@@ -190,13 +230,18 @@ const DbCase kCases[] = {
          if (!locked->ok)
              *skip = QStringLiteral("the table could not be locked");
          *hold = locked;
-         auto p = locked->scratch.params();
-         // The scratch database is reached through its connection string; the settings file keeps
-         // its password protected.
-         return QStringLiteral("Provider=PostgreSQL\nConnectString=%1\nDb=%2\n"
-                               "ConnectTimeout=15\nStatementTimeout=30\nLockTimeout=10\n")
-             .arg(TConnectString::ProtectPasswords(p->ConnectString), p->Db);
+         return scratchSection(locked->scratch);
      }},
+    {"PostgreSQL backends frozen (SIGSTOP)",
+     [](const QString &root, std::shared_ptr<void> *hold, QString *skip) {
+         *skip = UnavailableReason(Backend::PostgreSQL);
+         if (!skip->isEmpty())
+             return QString();
+         auto frozen = std::make_shared<FrozenBackends>(root);
+         *hold = frozen;
+         return scratchSection(frozen->scratch);
+     },
+     [](void *hold) { return static_cast<FrozenBackends *>(hold)->freeze(); }},
 };
 } // namespace
 
@@ -223,7 +268,7 @@ TEST(DatabaseWait, PollingGoesOnWhileTheDatabaseKeepsTheWindowWaiting)
         QDir().mkpath(root.path());
         const QString section = c.make(root.path(), &hold, &skip);
         if (!skip.isEmpty()) {
-            if (InCi() && QString::fromLatin1(c.name).contains(QLatin1String("PostgreSQL table")))
+            if (InCi() && QString::fromLatin1(c.name).startsWith(QLatin1String("PostgreSQL")))
                 ADD_FAILURE() << skip.toStdString();
             std::printf("%s: skipped (%s)\n", c.name, qPrintable(skip));
             continue;
@@ -238,12 +283,19 @@ TEST(DatabaseWait, PollingGoesOnWhileTheDatabaseKeepsTheWindowWaiting)
             ASSERT_TRUE(FieldTest::runLoopUntil([&] { return relay.count() >= 10; }, 10000))
                 << "the station is polled";
             TDbReader *reader = ws.db->Reader();
+            if (c.afterStart) {
+                ASSERT_TRUE(FieldTest::runLoopUntil([&] { return !reader->Busy(); }, 20000))
+                    << "the start-up read ends while the server serves";
+                ASSERT_TRUE(c.afterStart(hold.get()));
+            }
 
             // Start-up: the shift read waits for the server.
             const Clock::time_point t0 = Clock::now();
             runFor(kWindowMs);
             const Clock::time_point t1 = Clock::now();
-            EXPECT_TRUE(reader->Busy()) << "the start-up read still waits";
+            if (!c.afterStart) {
+                EXPECT_TRUE(reader->Busy()) << "the start-up read still waits";
+            }
             const double startGap = relay.longestGapMs(t0, t1);
 
             // The operator: "Обновить данные", the previous shift, the charts and a report.

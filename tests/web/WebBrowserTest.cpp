@@ -96,11 +96,16 @@ TEST(WebBrowser, OfficePageInHeadlessChromium)
     ASSERT_TRUE(pty.ok());
     const QString termsim = FieldTest::termsimPath();
     const QStringList onClock = clock.termsimArgs();
-    FieldTest::Peer stationA(termsim,
-                             QStringList{"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
-    FieldTest::Peer stationB(termsim, QStringList{"--tcp", "0", "--slaves", "1:dravel-usd"} + onClock);
-    FieldTest::Peer rtuLine(termsim,
-                            QStringList{"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd"} + onClock);
+    // The plant's one ore flow as scripts/run.sh gives it, so that the manual's pictures taken here show
+    // the demo's figures.
+    FieldTest::Peer stationA(
+        termsim,
+        QStringList{"--tcp", "0", "--slaves", "1:dravel-25,2:dravel-usd", "--flow", "1:1,2:1"} + onClock);
+    FieldTest::Peer stationB(termsim, QStringList{"--tcp", "0", "--slaves", "1:dravel-usd", "--flow", "1:1"} +
+                                          onClock);
+    FieldTest::Peer rtuLine(termsim, QStringList{"--rtu", pty.b(), "--slaves", "1:dravel-25,2:dravel-usd",
+                                                 "--flow", "1:0.6,2:0.4"} +
+                                         onClock);
     ASSERT_TRUE(stationA.ok() && stationB.ok() && rtuLine.ok());
     {
         const QString path = root.filePath(QStringLiteral("Project/field.xml"));

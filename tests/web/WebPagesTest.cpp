@@ -2,6 +2,10 @@
 // saver fills it.
 
 #include "ChartFixture.h"
+#include "TConvPlant.h"
+#include "TPlantViewCollection.h"
+#include "TSummView.h"
+#include "TWebLive.h"
 #include "TestUtil.h"
 #include "WebTestSupport.h"
 
@@ -30,6 +34,9 @@ TEST(WebPages, HourTableOfAShiftWithAlteredHoursMarked)
     ChartFixture::TamperHour(f.Db(), 2, 2026, 3, 10, 10);
     ChartFixture::InsertHour(f.Db(), 4, 2026, 3, 10, 8, 3.0);
     ChartFixture::InsertHour(f.Db(), 5, 2026, 3, 10, 8, 4.5);
+    ChartFixture::InsertHour(f.Db(), 4, 2026, 3, 10, 9, 1.0);
+    ChartFixture::InsertHour(f.Db(), 5, 2026, 3, 10, 9, 2.0);
+    ChartFixture::TamperHour(f.Db(), 5, 2026, 3, 10, 9);
     ChartFixture::InsertHour(f.Db(), 1, 2026, 3, 10, 20, 99.0); // the next shift's
     // A counter beyond 32 bits that the hour record would read as 0, the figure its check value was
     // computed over: still altered, as the other readers see it.
@@ -58,6 +65,9 @@ TEST(WebPages, HourTableOfAShiftWithAlteredHoursMarked)
     EXPECT_TRUE(cell(2, 1).value("altered").toBool()) << "changed past the saver";
     EXPECT_TRUE(cell(3, 2).value("altered").toBool()) << "a counter the record cannot hold";
     EXPECT_EQ(cell(0, 5).value("text").toString(), QStringLiteral("7,50")) << "the summator of 4 and 5";
+    EXPECT_FALSE(cell(0, 5).value("altered").toBool());
+    EXPECT_TRUE(cell(1, 5).value("altered").toBool()) << "a sum over an altered conveyor hour";
+    EXPECT_FALSE(cell(2, 5).value("altered").toBool()) << "conveyors 1-3 are not in the sum";
     EXPECT_EQ(cell(0, 0).value("text").toString(), QString()) << "no stored hour";
     for (const auto &row : rows)
         EXPECT_FALSE(row.toObject().value("current").toBool()) << "a past shift has no hour in progress";
@@ -203,4 +213,40 @@ TEST(WebPages, ChartsAsSvgWithTheChartsTabLimits)
                             "/api/chart.svg?view=x&from=2026-03-10T00:00&to=2026-03-11T00:00",
                             "/api/chart.svg?view=1&from=2026-03-10&to=2026-03-11T00:00"})
         EXPECT_EQ(f.Get(bad, session).status, 400) << bad;
+}
+
+TEST(WebPages, LiveFiguresOfASummatorAreItsProductionOnly)
+{
+    Fixture f;
+    TPlantViewCollection *views = f.Plant().Conveyers();
+    ASSERT_NE(views, nullptr);
+    THourStat key;
+    TPlantView::SetKey(key, SrDateTime::fromQDateTime(QDateTime(QDate(2026, 3, 10), QTime(9, 30))));
+    for (int i = 0; i < views->Count(); ++i)
+        if (auto *conv = dynamic_cast<TConvView *>(views->ViewAt(i))) {
+            conv->Live.CounterLo = 1000 + static_cast<quint32>(i);
+            conv->Live.Productivity = 10.0f;
+            conv->Live.Load = 20.0f;
+            conv->Live.Speed = 1.5f;
+        }
+    for (int i = 0; i < views->Count(); ++i)
+        if (auto *summ = dynamic_cast<TSummView *>(views->ViewAt(i)))
+            summ->Update(key);
+
+    const QJsonArray live =
+        QJsonDocument::fromJson(TWebLive::Snapshot(f.Plant(), QString())).object().value("views").toArray();
+    int summators = 0, conveyors = 0;
+    for (const auto &item : live) {
+        const QJsonObject v = item.toObject();
+        ASSERT_TRUE(v.value("valid").toBool()) << v.value("title").toString().toStdString();
+        EXPECT_FALSE(v.value("prod").toString().isEmpty());
+        const bool summ = v.value("kind").toString() == QLatin1String("summ");
+        (summ ? summators : conveyors) += 1;
+        // Loads, speeds and counters of different belts added up mean nothing.
+        for (const char *key : {"load", "speed", "counter", "run", "alarm"})
+            EXPECT_EQ(v.contains(QLatin1String(key)), !summ)
+                << v.value("title").toString().toStdString() << key;
+    }
+    EXPECT_EQ(conveyors, 5);
+    EXPECT_GE(summators, 1);
 }

@@ -566,6 +566,14 @@ protected:
     {
         QDir::setCurrent(old);
         stencil->LoadStencil(); // no file there: empty
+        // The stencil outlives the test's scheme window. Left shown, it carried its exposure and
+        // activation into the next test, where giving it a new owner hides and shows it again: on X the
+        // old state goes only when the server's unmap arrives, so that test's waits for the stencil
+        // passed at once, before the server had mapped it again, and the activation the platform keeps
+        // until the map then came after that test's drop and took the keyboard back from the scheme.
+        stencil->hide();
+        EXPECT_TRUE(TestUtil::waitFor(
+            [&] { return !stencil->windowHandle() || !stencil->windowHandle()->isExposed(); }, 5000));
         SchemeEditor::TearDown();
     }
     QTemporaryDir dir;
@@ -693,6 +701,12 @@ TEST_F(StencilDrop, RealDragOnTheWindowSystem)
     EXPECT_EQ(shapes.GetItemLabel(dropped), QStringLiteral("display"));
     EXPECT_EQ(rectOf(dropped).topLeft(), QPoint(200, 320)); // the drop point (204, 319) on the grid
     EXPECT_EQ(window.UndoStack()->count(), 1);
+
+    // The drop gave the scheme the keyboard: Ctrl+Z typed on the server's keyboard undoes it.
+    QProcess keys;
+    keys.start(xdotool, {QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    EXPECT_TRUE(TestUtil::waitFor([&] { return shapes.Count() == 3; }, 10000)) << "Ctrl+Z undid the drop";
+    keys.waitForFinished(5000);
 }
 
 // The stencil is a tool window of the scheme's window: it stays above it (the window system is told

@@ -3,6 +3,9 @@
 (() => {
   const rows = [['prod', 'Производительность'], ['load', 'Нагрузка, кг/м'], ['speed', 'Скорость, м/с'],
     ['counter', 'Счетчик, кг'], ['hour', 'За час'], ['total', 'За смену']];
+  // A summator adds up production; its belts' loads, speeds and counters have no sum that means anything.
+  const summRows = ['prod', 'hour', 'total'];
+  const rowsOf = v => (v.kind === 'summ' ? rows.filter(([key]) => summRows.includes(key)) : rows);
   const cards = new Map();
 
   function card(v) {
@@ -10,7 +13,7 @@
     if (c) return c;
     const values = {};
     const table = web.el('table');
-    for (const [key, label] of rows) {
+    for (const [key, label] of rowsOf(v)) {
       const cell = web.el('td', { className: 'value', id: 'v' + v.vid + '-' + key });
       values[key] = cell;
       table.append(web.el('tr', {}, [web.el('td', { textContent: label }), cell]));
@@ -31,7 +34,7 @@
     document.getElementById('clock').textContent = snapshot.time || '';
     for (const v of snapshot.views) {
       const c = card(v);
-      for (const [key] of rows) {
+      for (const [key] of rowsOf(v)) {
         let text = v[key] === undefined || v[key] === '' ? '—' : v[key];
         if (key === 'prod' && v.valid) text += ' ' + v.dim;
         c.values[key].textContent = text;
@@ -39,7 +42,8 @@
       c.box.classList.toggle('nodata', !v.valid);
       c.box.classList.toggle('run', !!v.run);
       c.box.classList.toggle('alarm', !!v.alarm);
-      c.state.textContent = !v.valid ? 'Нет связи' : (v.alarm ? 'Авария' : (v.run ? 'Работа' : 'Стоп'));
+      if (v.kind === 'summ') c.state.textContent = v.valid ? '' : 'Нет данных';
+      else c.state.textContent = !v.valid ? 'Нет связи' : (v.alarm ? 'Авария' : (v.run ? 'Работа' : 'Стоп'));
     }
   }
 
