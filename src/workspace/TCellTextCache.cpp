@@ -100,6 +100,7 @@ void TCellTextCache::Draw(QPainter &painter, quint64 key, const QRect &cell, con
         layOut(e, painter, text, dpi);
     if (!keepPicture || !copiesExactly(painter) || painter.pen().style() != Qt::SolidLine) {
         e.picture = QImage();
+        e.drawn = false;
         painter.fillRect(cell, back);
         write(painter, e, cell, alignment);
         if (decorate)
@@ -136,4 +137,29 @@ void TCellTextCache::Draw(QPainter &painter, quint64 key, const QRect &cell, con
         ++m_pictures;
     }
     painter.drawImage(cell.topLeft(), e.picture);
+}
+
+bool TCellTextCache::DrawKept(QPainter &painter, quint64 key, const QRect &cell, const QFont &font,
+                              const QColor &back, const QColor &pen, const QString &text, int alignment,
+                              quint32 decoration) const
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return false;
+    const Entry &e = it->second;
+    if (!e.drawn || e.text != text || e.picture.size() != cell.size() || e.back != back || e.pen != pen ||
+        e.alignment != alignment || e.decoration != decoration || !copiesExactly(painter) ||
+        e.dpi != painter.device()->logicalDpiY())
+        return false;
+    // The font as the painter would hold it once set: resolved for the device, as Draw saw it. Every
+    // cell of a table asks with the same font, so it is resolved once.
+    if (m_asked.device != painter.device() || !(m_asked.font == font)) {
+        m_asked.device = painter.device();
+        m_asked.font = font;
+        m_asked.resolved = QFont(font, painter.device());
+    }
+    if (e.font != m_asked.resolved)
+        return false;
+    painter.drawImage(cell.topLeft(), e.picture);
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+class QPaintDevice;
 class QPainter;
 class QRect;
 class QTextLayout;
@@ -35,6 +36,11 @@ public:
     // keepPicture: the cell is one that is repainted often; decoration names what decorate draws.
     void Draw(QPainter &painter, quint64 key, const QRect &cell, const QColor &back, const QString &text,
               int alignment, bool keepPicture, const Decoration &decorate = {}, quint32 decoration = 0);
+    // Copies the cell's kept picture when it shows text in font (as set on the painter before Draw),
+    // back, pen, alignment and decoration at the cell's size: true when it did. The painter's pen,
+    // brush, font and clip are neither needed nor changed.
+    bool DrawKept(QPainter &painter, quint64 key, const QRect &cell, const QFont &font, const QColor &back,
+                  const QColor &pen, const QString &text, int alignment, quint32 decoration) const;
     // Forgets every cell (a table laid out anew need not keep the texts of cells it no longer has).
     void Clear();
     // Texts laid out and pictures made since the cache was made, for the checks that unchanged cells
@@ -65,6 +71,14 @@ private:
     static void write(QPainter &painter, const Entry &e, const QRect &cell, int alignment);
 
     std::unordered_map<quint64, Entry> m_entries;
+    // The font DrawKept was last asked with, and it resolved for the device.
+    struct Asked
+    {
+        const QPaintDevice *device = nullptr;
+        QFont font;
+        QFont resolved;
+    };
+    mutable Asked m_asked;
     int m_layouts = 0;
     int m_pictures = 0;
 };

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,6 +101,27 @@ protected:
 
 private:
     TFrameGrid *m_owner;
+};
+
+// The grid's cells: a cell a tick repaints unchanged is copied from its kept picture, without the
+// state the drawing grid's own painting sets up around a cell; every other cell is painted by it.
+class TFrameGrid::CellDelegate : public QStyledItemDelegate
+{
+public:
+    CellDelegate(TFrameGrid *owner, QAbstractItemDelegate *painted)
+        : QStyledItemDelegate(owner->Grid), m_owner(owner), m_painted(painted)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_owner->paintKeptCell(*painter, option, index))
+            m_painted->paint(painter, option, index);
+    }
+
+private:
+    TFrameGrid *m_owner;
+    QAbstractItemDelegate *m_painted;
 };
 
 TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
@@ -196,6 +218,7 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
             Grid->selectionModel() && Grid->selectionModel()->isSelected(Grid->model()->index(row, col));
         GridDrawCell(painter, col + 1, row + 1, rect, selected);
     };
+    Grid->setItemDelegate(new CellDelegate(this, Grid->itemDelegate()));
     // The top left cell is the view's corner button.
     m_corner = Grid->findChild<QAbstractButton *>();
     if (m_corner)
@@ -463,11 +486,7 @@ void TFrameGrid::GridDrawCell(QPainter &painter, int col, int row, const QRect &
     ++m_paintedCells;
     const TColItem *item = columnItem(col);
     const int lastRow = RowCount() - 1;
-    QColor back = item ? ColorFromTColor(item->Color()) : Grid->palette().color(QPalette::Base);
-    if (row == 0 || col == 0)
-        back = kFixedColor;
-    if (selected)
-        back = kSelectedColor;
+    const QColor back = cellBack(item, col, row, selected);
     painter.setBrush(back);
 
     if (col == 0) {
@@ -490,11 +509,41 @@ void TFrameGrid::GridDrawCell(QPainter &painter, int col, int row, const QRect &
         const bool ticked = row == lastRow || (view && row == view->CurrentIndex);
         const quint32 lines = cellLines(row, rect);
         m_cellTexts.Draw(
-            painter, (quint64(quint32(col)) << 32) | quint32(row), rect, back, CellText(col, row), 1, ticked,
+            painter, cellKey(col, row), rect, back, CellText(col, row), 1, ticked,
             [lines](QPainter &p, const QRect &r) { drawCellLines(p, r, lines); }, lines);
         return;
     }
     drawCellLines(painter, rect, cellLines(row, rect));
+}
+
+QColor TFrameGrid::cellBack(const TColItem *item, int col, int row, bool selected) const
+{
+    if (selected)
+        return kSelectedColor;
+    if (row == 0 || col == 0)
+        return kFixedColor;
+    return item ? ColorFromTColor(item->Color()) : Grid->palette().color(QPalette::Base);
+}
+
+bool TFrameGrid::paintKeptCell(QPainter &painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
+{
+    // Only a body cell a tick repaints has a picture (see GridDrawCell).
+    const int col = index.column() + 1;
+    const int row = index.row() + 1;
+    const TColItem *item = columnItem(col);
+    if (!item)
+        return false;
+    const TPlantView *view = item->View();
+    if (row != RowCount() - 1 && !(view && row == view->CurrentIndex))
+        return false;
+    const bool selected = Grid->selectionModel() && Grid->selectionModel()->isSelected(index);
+    if (!m_cellTexts.DrawKept(painter, cellKey(col, row), option.rect, option.font,
+                              cellBack(item, col, row, selected), m_fontColor, CellText(col, row), 1,
+                              cellLines(row, option.rect)))
+        return false;
+    ++m_paintedCells;
+    return true;
 }
 
 quint32 TFrameGrid::cellLines(int row, const QRect &rect) const

@@ -11,7 +11,9 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QModelIndex;
 class QPainter;
+class QStyleOptionViewItem;
 class QToolBar;
 class QToolButton;
 class TColItem;
@@ -135,6 +137,8 @@ public:
 private:
     class Header;
     friend class Header;
+    class CellDelegate;
+    friend class CellDelegate;
 
     TColItem *columnItem(int col) const; // column item of grid column col, or none
     int hoursOnDisplay() const;
@@ -142,6 +146,10 @@ private:
     // The lines of a cell, as flags below, and their drawing.
     enum CellLine : quint32 { kRightLine = 1, kDottedBottom = 2, kSolidBottom = 4, kTopLine = 8 };
     quint32 cellLines(int row, const QRect &rect) const;
+    QColor cellBack(const TColItem *item, int col, int row, bool selected) const;
+    static quint64 cellKey(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
+    // A cell copied from its kept picture, as GridDrawCell last drew it: true when it was.
+    bool paintKeptCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     static void drawCellLines(QPainter &painter, const QRect &rect, quint32 lines);
     void showPopup(const QPoint &pos);
     bool eventFilter(QObject *watched, QEvent *event) override;
