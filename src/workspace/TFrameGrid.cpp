@@ -103,8 +103,9 @@ private:
     TFrameGrid *m_owner;
 };
 
-// The grid's cells: a cell a tick repaints unchanged is copied from its kept picture, without the
-// state the drawing grid's own painting sets up around a cell; every other cell is painted by it.
+// The grid's cells: the cells a tick repaints are painted here, an unchanged one copied from its kept
+// picture without the state the drawing grid sets up around a cell; every other cell is painted by the
+// drawing grid.
 class TFrameGrid::CellDelegate : public QStyledItemDelegate
 {
 public:
@@ -115,7 +116,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!m_owner->paintKeptCell(*painter, option, index))
+        if (!m_owner->paintTickedCell(*painter, option, index))
             m_painted->paint(painter, option, index);
     }
 
@@ -525,24 +526,37 @@ QColor TFrameGrid::cellBack(const TColItem *item, int col, int row, bool selecte
     return item ? ColorFromTColor(item->Color()) : Grid->palette().color(QPalette::Base);
 }
 
-bool TFrameGrid::paintKeptCell(QPainter &painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index)
+bool TFrameGrid::paintTickedCell(QPainter &painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
 {
-    // Only a body cell a tick repaints has a picture (see GridDrawCell).
+    // The body cells a tick repaints: the current hour and the total of a column.
     const int col = index.column() + 1;
     const int row = index.row() + 1;
     const TColItem *item = columnItem(col);
-    if (!item)
+    if (!m_cols || !item)
         return false;
     const TPlantView *view = item->View();
     if (row != RowCount() - 1 && !(view && row == view->CurrentIndex))
         return false;
-    const bool selected = Grid->selectionModel() && Grid->selectionModel()->isSelected(index);
-    if (!m_cellTexts.DrawKept(painter, cellKey(col, row), option.rect, option.font,
-                              cellBack(item, col, row, selected), m_fontColor, CellText(col, row), 1,
-                              cellLines(row, option.rect)))
-        return false;
     ++m_paintedCells;
+    const bool selected = Grid->selectionModel() && Grid->selectionModel()->isSelected(index);
+    const QColor back = cellBack(item, col, row, selected);
+    const quint32 lines = cellLines(row, option.rect);
+    const QString text = CellText(col, row);
+    if (m_cellTexts.DrawKept(painter, cellKey(col, row), option.rect, option.font, back, m_fontColor, text, 1,
+                             lines))
+        return true;
+    // Drawn anew as GridDrawCell draws a body cell, in the state the drawing grid gives a cell: clipped
+    // to it, in the grid's font, the background as the brush.
+    painter.save();
+    painter.setClipRect(option.rect);
+    painter.setFont(option.font);
+    painter.setBrush(back);
+    painter.setPen(m_fontColor);
+    m_cellTexts.Draw(
+        painter, cellKey(col, row), option.rect, back, text, 1, true,
+        [lines](QPainter &p, const QRect &r) { drawCellLines(p, r, lines); }, lines);
+    painter.restore();
     return true;
 }
 

@@ -148,8 +148,9 @@ private:
     quint32 cellLines(int row, const QRect &rect) const;
     QColor cellBack(const TColItem *item, int col, int row, bool selected) const;
     static quint64 cellKey(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
-    // A cell copied from its kept picture, as GridDrawCell last drew it: true when it was.
-    bool paintKeptCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+    // A cell a tick repaints, drawn as GridDrawCell draws it or copied from its kept picture: true when
+    // it was one.
+    bool paintTickedCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     static void drawCellLines(QPainter &painter, const QRect &rect, quint32 lines);
     void showPopup(const QPoint &pos);
     bool eventFilter(QObject *watched, QEvent *event) override;
