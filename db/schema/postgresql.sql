@@ -18,9 +18,11 @@ CREATE UNIQUE INDEX HOURSTAT_UKEY ON HOURSTAT (YMDH, CONV_ID);
 CREATE INDEX HOURSTAT_DT ON HOURSTAT (DT);
 
 CREATE TABLE MINUTESTAT (
-  DT       TIMESTAMP(3) WITHOUT TIME ZONE, -- end of the interval, hh:mm:00
-  CONV_ID  INTEGER,
+  DT       TIMESTAMP(3) WITHOUT TIME ZONE NOT NULL, -- end of the interval, hh:mm:00
+  CONV_ID  INTEGER NOT NULL,
   PROD     DOUBLE PRECISION,               -- average productivity, t/h
   SPAN     INTEGER                         -- length of the interval, minutes
 );
-CREATE INDEX MINUTESTAT_DT ON MINUTESTAT (DT);
+-- One row per conveyor and interval, as for hours; led by DT, the key also serves the reads by time
+-- and the purge of old rows.
+CREATE UNIQUE INDEX MINUTESTAT_UKEY ON MINUTESTAT (DT, CONV_ID);

@@ -18,10 +18,12 @@ CREATE UNIQUE INDEX HOURSTAT_UKEY ON HOURSTAT (YMDH, CONV_ID);
 CREATE INDEX HOURSTAT_DT ON HOURSTAT (DT);
 
 CREATE TABLE MINUTESTAT (
-  DT       DATETIME2(3),            -- end of the interval, hh:mm:00
-  CONV_ID  INT,
+  DT       DATETIME2(3) NOT NULL,   -- end of the interval, hh:mm:00
+  CONV_ID  INT NOT NULL,
   PROD     FLOAT(53),               -- average productivity, t/h
   SPAN     INT                      -- length of the interval, minutes
 );
-CREATE INDEX MINUTESTAT_DT ON MINUTESTAT (DT);
+-- One row per conveyor and interval, as for hours; led by DT, the key also serves the reads by time
+-- and the purge of old rows.
+CREATE UNIQUE INDEX MINUTESTAT_UKEY ON MINUTESTAT (DT, CONV_ID);
 GO

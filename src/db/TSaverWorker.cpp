@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QTimer>
 
@@ -340,7 +341,7 @@ bool TSaverWorker::ConnectOnce(const TSaverJob &job, QString *error)
         options.replace(re, QStringLiteral("connect_timeout=%1").arg(std::max(2, (timeoutMs + 999) / 1000)));
     }
     if (!TWorkerConnection::Open(m_connectionName, p, options, timeoutMs, &m_stop, error,
-                                 [this](QSqlDatabase &db) { ProbeHourKey(db); }))
+                                 [this](QSqlDatabase &db) { ProbeKeys(db); }))
         return false;
     m_open = true;
     m_openParams = p;
@@ -348,13 +349,31 @@ bool TSaverWorker::ConnectOnce(const TSaverJob &job, QString *error)
     return true;
 }
 
-void TSaverWorker::ProbeHourKey(QSqlDatabase &db)
+void TSaverWorker::ProbeKeys(QSqlDatabase &db)
 {
     m_hourKey = false;
+    m_minuteKey = false;
     const QString driver = db.driverName();
+    QSqlQuery probe(db);
+    if (driver == QLatin1String("QMYSQL")) {
+        QHash<QString, QStringList> columns;
+        if (probe.exec(QString::fromLatin1(TStatSchema::MinuteUniqueColumnsMySql))) {
+            const QSqlRecord r = probe.record();
+            const int keyAt = r.indexOf(QStringLiteral("Key_name"));
+            const int columnAt = r.indexOf(QStringLiteral("Column_name"));
+            while (probe.next())
+                columns[probe.value(keyAt).toString()].append(probe.value(columnAt).toString().toUpper());
+        }
+        for (QStringList &c : columns) {
+            c.sort();
+            m_minuteKey = m_minuteKey || c == QStringList{QStringLiteral("CONV_ID"), QStringLiteral("DT")};
+        }
+        if (!m_minuteKey)
+            NoteMinuteKeyMissing(0);
+        return;
+    }
     if (driver != QLatin1String("QPSQL") && driver != QLatin1String("QSQLITE"))
         return;
-    QSqlQuery probe(db);
     m_hourKey = probe.exec(QString::fromLatin1(TStatSchema::HourKeyProbe));
     if (!m_hourKey && !m_keyMissingLogged &&
         TStatSchema::KeyMissing(driver, probe.lastError().nativeErrorCode(), probe.lastError().text())) {
@@ -363,6 +382,34 @@ void TSaverWorker::ProbeHourKey(QSqlDatabase &db)
             QStringLiteral("У таблицы HOURSTAT нет уникального ключа (YMDH, CONV_ID): после сбоя "
                            "подтверждения записи час может сохраниться дважды, см. db/schema/README.md"));
     }
+    m_minuteKey = probe.exec(QString::fromLatin1(TStatSchema::MinuteKeyProbe));
+    if (m_minuteKey || m_minuteKeyMissingLogged ||
+        !TStatSchema::KeyMissing(driver, probe.lastError().nativeErrorCode(), probe.lastError().text()))
+        return;
+    // The embedded file gets the key at every connection unless doubled rows stand in the way; they
+    // are purged with their age, and the key is made at the first connection after that.
+    int doubled = 0;
+    if (driver == QLatin1String("QSQLITE") &&
+        probe.exec(QString::fromLatin1(TStatSchema::MinuteDoubledKeys)) && probe.next())
+        doubled = probe.value(0).toInt();
+    NoteMinuteKeyMissing(doubled);
+}
+
+void TSaverWorker::NoteMinuteKeyMissing(int doubledKeys)
+{
+    if (m_minuteKeyMissingLogged)
+        return;
+    m_minuteKeyMissingLogged = true;
+    if (doubledKeys > 0)
+        Q_EMIT Log(
+            QStringLiteral("Уникальный ключ таблицы MINUTESTAT (DT, CONV_ID) не создан: в ней есть "
+                           "повторяющиеся минутные записи (%1). Запись продолжается; ключ будет "
+                           "создан, когда они будут удалены по сроку хранения, см. db/schema/README.md")
+                .arg(doubledKeys));
+    else
+        Q_EMIT Log(QStringLiteral("У таблицы MINUTESTAT нет уникального ключа (DT, CONV_ID): после сбоя "
+                                  "подтверждения записи минутная запись может сохраниться дважды, см. "
+                                  "db/schema/README.md"));
 }
 
 bool TSaverWorker::EnsureConnected(const TSaverJob &job)
@@ -601,8 +648,7 @@ void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const 
     };
     QSqlQuery purge(c), insert(c), remove(c), existing(c);
     existing.setForwardOnly(true);
-    QSet<quint64> present; // keys already in the table, of the records covered so far
-    QSet<quint64> cleared; // keys whose old rows this attempt removed
+    QSet<quint64> present; // keys in the table, of the records covered so far and those written
     std::size_t coveredUntil = 0;
     constexpr std::size_t kGroup = 256;
 
@@ -639,10 +685,12 @@ void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const 
         coveredUntil = end;
     };
 
+    // With the key the insert itself finds a row stored meanwhile, even one whose transaction has not
+    // committed yet (it waits for it); without it, stored rows are looked for first.
+    const bool replaces = TStatSchema::MinuteInsertReplaces(driver, m_minuteKey);
     Writer w;
     w.begin = [&] {
         present.clear();
-        cleared.clear();
         coveredUntil = 0;
         // Old minute rows go first, at the start of every minute batch.
         prepare(purge, TStatSchema::MinuteDelete);
@@ -650,20 +698,26 @@ void TSaverWorker::WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const 
             QStringLiteral(":DT"),
             TSqlDialect::DateTimeParam(driver, job.now.date().addDays(-job.minuteAge), job.now.time()));
         run(purge);
-        prepare(insert, TStatSchema::MinuteInsert);
-        prepare(remove, TStatSchema::MinuteDeleteKey);
-        prepare(existing, TStatSchema::MinuteKeysBetween);
+        prepare(insert, TStatSchema::MinuteInsertOrReplace(driver, m_minuteKey));
+        if (!replaces) {
+            prepare(remove, TStatSchema::MinuteDeleteKey);
+            prepare(existing, TStatSchema::MinuteKeysBetween);
+        }
     };
     w.write = [&](std::size_t i, bool *inRecord) {
-        if (i >= coveredUntil)
-            cover(i);
         const TConvMinuteStat &r = records[i];
-        const quint64 key = keyOf(r);
-        if (present.contains(key) && !cleared.contains(key)) {
-            remove.bindValue(QStringLiteral(":DT"), dtOf(r));
-            remove.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
-            run(remove);
-            cleared.insert(key);
+        if (!replaces) {
+            if (i >= coveredUntil)
+                cover(i);
+            const quint64 key = keyOf(r);
+            // The last figures of a key stay, as the replacing insert leaves them: also when the batch
+            // holds the key twice (the wall clock set back).
+            if (present.contains(key)) {
+                remove.bindValue(QStringLiteral(":DT"), dtOf(r));
+                remove.bindValue(QStringLiteral(":CONV_ID"), r.ConvId);
+                run(remove);
+            }
+            present.insert(key);
         }
         *inRecord = true;
         insert.bindValue(QStringLiteral(":DT"), dtOf(r));

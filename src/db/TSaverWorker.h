@@ -93,8 +93,10 @@ private:
     void WriteHours(const TSaverJob &job, TSaverOutcome &out, const QDeadlineTimer &deadline);
     void WriteMinutes(const TSaverJob &job, TSaverOutcome &out, const QDeadlineTimer &deadline);
     void IdleTick();
-    // Whether HOURSTAT has the unique key that lets an insert yield to a row stored meanwhile.
-    void ProbeHourKey(QSqlDatabase &db);
+    // Whether HOURSTAT and MINUTESTAT have the unique keys that let an insert find a row stored
+    // meanwhile; says once per table when one is missing.
+    void ProbeKeys(QSqlDatabase &db);
+    void NoteMinuteKeyMissing(int doubledKeys);
     // Logs, once per hour and conveyor, that a hand-corrected row was kept against the terminal's figures.
     void NoteKeptCorrection(const TConvHourStat &record, const QVariant &storedSumm);
     template<class Record> bool SetAside(const Record &record, const QString &reason);
@@ -109,6 +111,8 @@ private:
     QWaitCondition m_pauseWait;
     std::unique_ptr<TStatementWatchdog> m_watchdog;
     bool m_hourKey = false;
+    bool m_minuteKey = false;
     bool m_keyMissingLogged = false;
+    bool m_minuteKeyMissingLogged = false;
     QSet<quint64> m_keptLogged;
 };

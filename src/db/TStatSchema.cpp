@@ -47,6 +47,12 @@ const char *const MinuteInsert = "insert into MINUTESTAT\n"
 const char *const MinuteDelete = "delete from MINUTESTAT where DT < :DT";
 const char *const MinuteDeleteKey = "delete from MINUTESTAT where DT = :DT and CONV_ID = :CONV_ID";
 const char *const MinuteKeysBetween = "select DT, CONV_ID from MINUTESTAT where DT >= :LO and DT <= :HI";
+const char *const MinuteKeyProbe = "INSERT INTO MINUTESTAT (DT, CONV_ID) "
+                                   "SELECT DT, CONV_ID FROM MINUTESTAT WHERE 1 = 0 "
+                                   "ON CONFLICT (DT, CONV_ID) DO NOTHING";
+const char *const MinuteUniqueColumnsMySql = "SHOW INDEX FROM MINUTESTAT WHERE Non_unique = 0";
+const char *const MinuteDoubledKeys =
+    "SELECT COUNT(*) FROM (SELECT DT, CONV_ID FROM MINUTESTAT GROUP BY DT, CONV_ID HAVING COUNT(*) > 1) D";
 
 const char *const HourProbe =
     "INSERT INTO HOURSTAT (DT, YMDH, CONV_ID, SUMM, FCOUNTER, WORKED, STOPPED, CHECKSUM) "
@@ -99,6 +105,27 @@ QString HourInsertOrYield(const QString &driver, bool hasKey)
                       : QStringLiteral("\nON CONFLICT (YMDH, CONV_ID) DO NOTHING"));
 }
 
+bool MinuteInsertReplaces(const QString &driver, bool hasKey)
+{
+    // Unlike the hours, whose rows are read first, the replacing insert is all there is: on MySQL too
+    // it needs the key, without which it silently inserts.
+    return hasKey && (driver == QLatin1String("QPSQL") || driver == QLatin1String("QSQLITE") ||
+                      driver == QLatin1String("QMYSQL"));
+}
+
+QString MinuteInsertOrReplace(const QString &driver, bool hasKey)
+{
+    QString sql = QString::fromLatin1(MinuteInsert);
+    if (!MinuteInsertReplaces(driver, hasKey))
+        return sql;
+    // A minute row carries no check value: the figures written last are the ones kept, as the delete
+    // and insert of the other servers leave them.
+    return sql + (driver == QLatin1String("QMYSQL")
+                      ? QStringLiteral("\nON DUPLICATE KEY UPDATE PROD=VALUES(PROD), SPAN=VALUES(SPAN)")
+                      : QStringLiteral("\nON CONFLICT (DT, CONV_ID) DO UPDATE SET PROD=excluded.PROD, "
+                                       "SPAN=excluded.SPAN"));
+}
+
 bool KeyMissing(const QString &driver, const QString &nativeCode, const QString &text)
 {
     if (driver == QLatin1String("QPSQL"))
@@ -123,17 +150,19 @@ void EnsureEmbeddedTables(QSqlDatabase &db)
         ")",
         "CREATE INDEX IF NOT EXISTS HOURSTAT_DT ON HOURSTAT (DT)",
         "CREATE TABLE IF NOT EXISTS MINUTESTAT (\n"
-        "  DT TIMESTAMP,\n"
-        "  CONV_ID INTEGER,\n"
+        "  DT TIMESTAMP NOT NULL,\n"
+        "  CONV_ID INTEGER NOT NULL,\n"
         "  PROD DOUBLE PRECISION,\n"
         "  SPAN INTEGER\n"
         ")",
-        "CREATE INDEX IF NOT EXISTS MINUTESTAT_DT ON MINUTESTAT (DT)",
     };
     QSqlQuery q(db);
     for (const char *sql : statements)
         TDbError::check(q.exec(QString::fromLatin1(sql)), q);
-    // Refused while the file still holds duplicate keys; the saver then writes without the key.
+    // Refused while the file still holds duplicate keys; the saver then writes without the key (and
+    // says so). MINUTESTAT_UKEY, led by DT, also serves the reads by time that a file made before it
+    // had the key keeps MINUTESTAT_DT for.
     q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS HOURSTAT_UKEY ON HOURSTAT (YMDH, CONV_ID)"));
+    q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS MINUTESTAT_UKEY ON MINUTESTAT (DT, CONV_ID)"));
 }
 } // namespace TStatSchema

@@ -38,10 +38,23 @@ extern const char *const HourKeyProbe;
 bool KeyMissing(const QString &driver, const QString &nativeCode, const QString &text);
 extern const char *const MinuteInsert;
 extern const char *const MinuteDelete;
-// Makes the minute write idempotent: a batch written again (its commit was not acknowledged) first
-// removes the rows it stored the first time. MINUTESTAT has no key of its own.
+// The insert of a minute row that replaces the figures of a row of the same (DT, CONV_ID) stored
+// meanwhile, where the server can say so: PostgreSQL, SQLite and MySQL with the unique key
+// MINUTESTAT_UKEY (hasKey). A row of an uncommitted transaction makes it wait for that transaction's
+// outcome. Elsewhere the plain insert, which the key (where there is one) refuses.
+QString MinuteInsertOrReplace(const QString &driver, bool hasKey);
+bool MinuteInsertReplaces(const QString &driver, bool hasKey);
+// Where the insert cannot replace: a batch written again (its commit was not acknowledged) first
+// removes the rows it finds stored for its keys.
 extern const char *const MinuteDeleteKey;
 extern const char *const MinuteKeysBetween; // (DT, CONV_ID) of the rows with :LO <= DT <= :HI
+// Fails unless MINUTESTAT has a unique key on (DT, CONV_ID) that ON CONFLICT can name; touches no row.
+extern const char *const MinuteKeyProbe;
+// MySQL's unique indexes of MINUTESTAT, a row per index column (Key_name, Column_name): MySQL's upsert
+// needs no name for the key, and without one it silently inserts.
+extern const char *const MinuteUniqueColumnsMySql;
+// Keys (DT, CONV_ID) held by more than one minute row.
+extern const char *const MinuteDoubledKeys;
 
 // Statements that touch no row but fail unless the table exists with the saver's columns and the
 // connection may insert into it. They tell a record's own failure from a failure of the table or
@@ -50,8 +63,9 @@ extern const char *const HourProbe;
 extern const char *const MinuteProbe;
 
 // An embedded (SQLite) database starts empty: creates both tables and their indexes when missing, and
-// the unique key of HOURSTAT on a file made before it had one (unless it holds duplicate keys, which
-// the saver reduces to one row whenever it writes the key again).
+// the unique keys of HOURSTAT and MINUTESTAT on a file made before they had them. A key whose table
+// holds duplicate rows is left out (the file still opens): the saver reduces duplicate hours to one
+// row whenever it writes the key again, and says so for minutes, whose duplicates go with their age.
 // Database servers get their tables from the scripts in db/schema; the workstation never alters them.
 // Throws TDbError.
 void EnsureEmbeddedTables(QSqlDatabase &db);

@@ -217,6 +217,13 @@ void SaverFixture::DropHourKey() const
                         : QStringLiteral("DROP INDEX HOURSTAT_UKEY"));
 }
 
+void SaverFixture::DropMinuteKey() const
+{
+    m_scratch->exec(m_scratch->backend() == Backend::MySQL
+                        ? QStringLiteral("DROP INDEX MINUTESTAT_UKEY ON MINUTESTAT")
+                        : QStringLiteral("DROP INDEX MINUTESTAT_UKEY"));
+}
+
 void SaverFixture::InsertMinute(const QDateTime &dt, int convId, double prod) const
 {
     QSqlQuery q(m_scratch->check());

@@ -82,6 +82,8 @@ protected:
     void CorrectHour(int convId, int ymdh, double summ) const;
     // Takes the unique key off HOURSTAT, as in a database made before the table had one.
     void DropHourKey() const;
+    // The same for MINUTESTAT.
+    void DropMinuteKey() const;
     void InsertMinute(const QDateTime &dt, int convId, double prod) const;
 
     std::unique_ptr<ConfigRoot> m_root;

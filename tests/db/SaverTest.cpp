@@ -159,6 +159,61 @@ TEST_P(Saver, OldMinuteRowsGoAtTheStartOfEveryMinuteBatch)
         << "only the row before 08.03 12:00 went";
 }
 
+// A table made before MINUTESTAT had its unique key, holding minute rows an earlier writer doubled:
+// the saver still starts and writes, a key it writes again ends as one row, and it says once why the
+// key is missing. The embedded file gets the key at the first connection after the doubled rows are gone.
+TEST_P(Saver, AMinuteTableWithoutItsKeyStillTakesEveryRowOnce)
+{
+    TClock::setSource([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0)); });
+    DropMinuteKey();
+    for (int copy = 0; copy < 2; ++copy) {
+        InsertMinute(QDateTime(QDate(2024, 3, 15), QTime(7, 1)), 1, 9.0);
+        InsertMinute(QDateTime(QDate(2024, 3, 15), QTime(7, 2)), 2, 4.0); // never written again: stays
+    }
+    const auto writeMinutes = [this](std::initializer_list<TConvMinuteStat> records) {
+        for (const TConvMinuteStat &r : records)
+            TStatQueues::EmitMinute(r);
+        Tick();
+        EXPECT_TRUE(TStatQueues::Minutes().empty()) << m_log->lines().join('\n').toStdString();
+    };
+    writeMinutes({MakeMinute(1, 2024, 3, 15, 7, 0, 1.0), MakeMinute(1, 2024, 3, 15, 7, 1, 1.5)});
+    writeMinutes({MakeMinute(1, 2024, 3, 15, 7, 3, 3.0)});
+    EXPECT_EQ(Count("MINUTESTAT"), 5);
+    EXPECT_EQ(DuplicateKeys("MINUTESTAT"), 1);
+    QSqlQuery q(m_scratch->check());
+    ASSERT_TRUE(q.exec("SELECT PROD FROM MINUTESTAT WHERE CONV_ID = 1 ORDER BY DT"));
+    QList<double> prods;
+    while (q.next())
+        prods.append(q.value(0).toDouble());
+    EXPECT_EQ(prods, (QList<double>{1.0, 1.5, 3.0}));
+    EXPECT_TRUE(Rejects().isEmpty());
+
+    // Firebird's insert has no form that depends on the key: nothing to say there.
+    const QStringList said = m_log->lines().filter(QStringLiteral("MINUTESTAT"));
+    const char *reason = GetParam() == Backend::SQLite ? "повторяющиеся минутные записи (2)"
+                                                       : "нет уникального ключа (DT, CONV_ID)";
+    if (GetParam() == Backend::Firebird) {
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+    } else {
+        ASSERT_EQ(said.size(), 1) << m_log->lines().join('\n').toStdString();
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(reason))) << said[0].toStdString();
+    }
+
+    if (GetParam() == Backend::SQLite) {
+        m_scratch->exec(QStringLiteral("DELETE FROM MINUTESTAT WHERE CONV_ID = 2"));
+        m_saver = std::make_unique<TDataModuleSaver>();
+        m_saver->InstallHooks();
+        writeMinutes({MakeMinute(1, 2024, 3, 15, 7, 3, 3.5)});
+        EXPECT_EQ(
+            m_scratch
+                ->scalar(QStringLiteral(
+                    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'MINUTESTAT_UKEY'"))
+                .toInt(),
+            1);
+        EXPECT_EQ(Count("MINUTESTAT"), 3);
+    }
+}
+
 TEST_P(Saver, ARecordThatFailsOnItsOwnIsSetAsideAndTheRestGoOn)
 {
     refuse666(*m_scratch);
