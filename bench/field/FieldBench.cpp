@@ -187,7 +187,9 @@ struct RunResult
 };
 
 // Runs the field's buses on a 20 ms timer like the acquisition timer, timing each tick.
-RunResult run(TConvField &field, int seconds, int warmupMs)
+// timeTicks: the CPU time of every tick routine is read (two system calls per tick, charged to the
+// process like the rest); the comparison leaves them out, as libmodbus is not charged for them either.
+RunResult run(TConvField &field, int seconds, int warmupMs, bool timeTicks = true)
 {
     field.Rebuild();
     field.Start();
@@ -197,9 +199,10 @@ RunResult run(TConvField &field, int seconds, int warmupMs)
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(AcqTiming::TimerPeriodMs);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const double t0 = measuring ? threadCpuMs() : 0;
+        const bool timed = measuring && timeTicks;
+        const double t0 = timed ? threadCpuMs() : 0;
         field.Tick();
-        if (measuring) {
+        if (timed) {
             r.tickCpuMs += threadCpuMs() - t0;
             ++r.ticks;
         }
@@ -417,7 +420,7 @@ void compareWithLibmodbus(const QString &termsim, const QList<int> &portCounts, 
                         port->SetIpPort(tcpPort.toInt());
                         addTerms(field, p, 4);
                     }
-                    const RunResult r = run(field, seconds, 1000);
+                    const RunResult r = run(field, seconds, 1000, false);
                     oursUs = r.answers > 0 ? (r.processUserMs + r.processSystemMs) * 1000.0 / r.answers : 0;
                     rates.push_back(r.answers / r.seconds);
                 } else {

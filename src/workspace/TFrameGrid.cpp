@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,6 +101,28 @@ protected:
 
 private:
     TFrameGrid *m_owner;
+};
+
+// The grid's cells: the cells a tick repaints are painted here, an unchanged one copied from its kept
+// picture without the state the drawing grid sets up around a cell; every other cell is painted by the
+// drawing grid.
+class TFrameGrid::CellDelegate : public QStyledItemDelegate
+{
+public:
+    CellDelegate(TFrameGrid *owner, QAbstractItemDelegate *painted)
+        : QStyledItemDelegate(owner->Grid), m_owner(owner), m_painted(painted)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_owner->paintTickedCell(*painter, option, index))
+            m_painted->paint(painter, option, index);
+    }
+
+private:
+    TFrameGrid *m_owner;
+    QAbstractItemDelegate *m_painted;
 };
 
 TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
@@ -196,6 +219,7 @@ TFrameGrid::TFrameGrid(QWidget *parent) : QWidget(parent)
             Grid->selectionModel() && Grid->selectionModel()->isSelected(Grid->model()->index(row, col));
         GridDrawCell(painter, col + 1, row + 1, rect, selected);
     };
+    Grid->setItemDelegate(new CellDelegate(this, Grid->itemDelegate()));
     // The top left cell is the view's corner button.
     m_corner = Grid->findChild<QAbstractButton *>();
     if (m_corner)
@@ -326,6 +350,7 @@ void TFrameGrid::Setup()
     }
     m_applyingWidths = false;
     m_hHeader->setSectionsMovable(m_editMode);
+    m_cellTexts.Clear();
     Grid->viewport()->update();
     m_hHeader->viewport()->update();
     m_vHeader->viewport()->update();
@@ -335,6 +360,7 @@ void TFrameGrid::ShiftChanged()
 {
     const TSheduler *s = Sheduler();
     Grid->setRowCount(hoursOnDisplay() + 1);
+    m_cellTexts.Clear();
     if (s) {
         LabelSmena1->setText(dayText(s->Day(), QStringLiteral("d MMMM yyyy")));
         const TDuty *item = s->CurrentItem();
@@ -461,43 +487,112 @@ void TFrameGrid::GridDrawCell(QPainter &painter, int col, int row, const QRect &
     ++m_paintedCells;
     const TColItem *item = columnItem(col);
     const int lastRow = RowCount() - 1;
-    painter.setPen(kTextColor);
-    QColor back = item ? ColorFromTColor(item->Color()) : Grid->palette().color(QPalette::Base);
-    if (row == 0 || col == 0)
-        back = kFixedColor;
-    if (selected)
-        back = kSelectedColor;
-    painter.fillRect(rect, back);
+    const QColor back = cellBack(item, col, row, selected);
     painter.setBrush(back);
 
     if (col == 0) {
+        painter.fillRect(rect, back);
+        painter.setPen(kTextColor);
         TDrawGrid::DrawCellText(painter, rect, CellText(col, row), 0);
     } else if (row == 0) {
+        painter.fillRect(rect, back);
+        painter.setPen(kTextColor);
         const QStringList lines = CellText(col, row).split(QLatin1Char('\n'));
         const int third = rect.height() / 3;
         for (int i = 0; i < 3 && i < lines.size(); ++i)
             TDrawGrid::DrawCellText(painter, QRect(rect.left(), rect.top() + i * third, rect.width(), third),
                                     lines[i], 2);
     } else {
+        // The body cells are painted by the grid, clipped to the cell. A tick repaints the current hour
+        // and the total of every column, mostly with the texts they had.
         painter.setPen(m_fontColor);
-        TDrawGrid::DrawCellText(painter, rect, CellText(col, row), 1);
+        const TPlantView *view = item ? item->View() : nullptr;
+        const bool ticked = row == lastRow || (view && row == view->CurrentIndex);
+        const quint32 lines = cellLines(row, rect);
+        m_cellTexts.Draw(
+            painter, cellKey(col, row), rect, back, CellText(col, row), 1, ticked,
+            [lines](QPainter &p, const QRect &r) { drawCellLines(p, r, lines); }, lines);
+        return;
     }
+    drawCellLines(painter, rect, cellLines(row, rect));
+}
 
-    // Lines: dotted between hours, solid under the header, the last hour and the total, and at the
-    // right edge; the total row is also closed at its top.
-    QPen pen(kLineColor);
-    pen.setWidth(0);
-    if (rect.height() >= m_defaultRowHeight) {
-        const bool dotted = row >= 1 && row < lastRow - 1;
-        pen.setStyle(dotted ? Qt::DotLine : Qt::SolidLine);
-        painter.setPen(pen);
+QColor TFrameGrid::cellBack(const TColItem *item, int col, int row, bool selected) const
+{
+    if (selected)
+        return kSelectedColor;
+    if (row == 0 || col == 0)
+        return kFixedColor;
+    return item ? ColorFromTColor(item->Color()) : Grid->palette().color(QPalette::Base);
+}
+
+bool TFrameGrid::paintTickedCell(QPainter &painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    // The body cells a tick repaints: the current hour and the total of a column.
+    const int col = index.column() + 1;
+    const int row = index.row() + 1;
+    const TColItem *item = columnItem(col);
+    if (!m_cols || !item)
+        return false;
+    const TPlantView *view = item->View();
+    if (row != RowCount() - 1 && !(view && row == view->CurrentIndex))
+        return false;
+    ++m_paintedCells;
+    const bool selected = Grid->selectionModel() && Grid->selectionModel()->isSelected(index);
+    const QColor back = cellBack(item, col, row, selected);
+    const quint32 lines = cellLines(row, option.rect);
+    const QString text = CellText(col, row);
+    if (m_cellTexts.DrawKept(painter, cellKey(col, row), option.rect, option.font, back, m_fontColor, text, 1,
+                             lines))
+        return true;
+    // Drawn anew as GridDrawCell draws a body cell, in the state the drawing grid gives a cell: clipped
+    // to it, in the grid's font, the background as the brush.
+    painter.save();
+    painter.setClipRect(option.rect);
+    painter.setFont(option.font);
+    painter.setBrush(back);
+    painter.setPen(m_fontColor);
+    m_cellTexts.Draw(
+        painter, cellKey(col, row), option.rect, back, text, 1, true,
+        [lines](QPainter &p, const QRect &r) { drawCellLines(p, r, lines); }, lines);
+    painter.restore();
+    return true;
+}
+
+quint32 TFrameGrid::cellLines(int row, const QRect &rect) const
+{
+    // Dotted between hours, solid under the header, the last hour and the total, and at the right edge;
+    // the total row is also closed at its top.
+    const int lastRow = RowCount() - 1;
+    quint32 lines = kRightLine;
+    if (rect.height() >= m_defaultRowHeight)
+        lines |= row >= 1 && row < lastRow - 1 ? kDottedBottom : kSolidBottom;
+    if (row == lastRow && row > 0)
+        lines |= kTopLine;
+    return lines;
+}
+
+void TFrameGrid::drawCellLines(QPainter &painter, const QRect &rect, quint32 lines)
+{
+    // The solid lines are one pixel wide and straight: filled as the pixels a hairline covers, end
+    // points included.
+    if (lines & kDottedBottom) {
+        static const QPen dots = [] {
+            QPen pen(kLineColor);
+            pen.setWidth(0);
+            pen.setStyle(Qt::DotLine);
+            return pen;
+        }();
+        painter.setPen(dots);
         painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
     }
-    pen.setStyle(Qt::SolidLine);
-    painter.setPen(pen);
-    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    if (row == lastRow && row > 0)
-        painter.drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+    if (lines & kSolidBottom)
+        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), kLineColor);
+    if (lines & kRightLine)
+        painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), kLineColor);
+    if (lines & kTopLine)
+        painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), kLineColor);
 }
 
 void TFrameGrid::GridColumnMoved(int fromCol, int toCol)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TCellTextCache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -9,7 +11,9 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QModelIndex;
 class QPainter;
+class QStyleOptionViewItem;
 class QToolBar;
 class QToolButton;
 class TColItem;
@@ -133,10 +137,21 @@ public:
 private:
     class Header;
     friend class Header;
+    class CellDelegate;
+    friend class CellDelegate;
 
     TColItem *columnItem(int col) const; // column item of grid column col, or none
     int hoursOnDisplay() const;
     void paintFixedCell(QPainter &painter, int col, int row, const QRect &rect);
+    // The lines of a cell, as flags below, and their drawing.
+    enum CellLine : quint32 { kRightLine = 1, kDottedBottom = 2, kSolidBottom = 4, kTopLine = 8 };
+    quint32 cellLines(int row, const QRect &rect) const;
+    QColor cellBack(const TColItem *item, int col, int row, bool selected) const;
+    static quint64 cellKey(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
+    // A cell a tick repaints, drawn as GridDrawCell draws it or copied from its kept picture: true when
+    // it was one.
+    bool paintTickedCell(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+    static void drawCellLines(QPainter &painter, const QRect &rect, quint32 lines);
     void showPopup(const QPoint &pos);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -147,6 +162,7 @@ private:
     QColor m_fontColor = QColor(0, 0, 0);
     int m_defaultRowHeight = 0;
     int m_paintedCells = 0;
+    TCellTextCache m_cellTexts;
     Header *m_hHeader = nullptr;
     Header *m_vHeader = nullptr;
     QWidget *m_corner = nullptr;

@@ -73,33 +73,51 @@ void TNwDisplay::UpdateValue()
     if (m_shown && std::memcmp(&*m_shown, &*value, sizeof(double)) == 0)
         return;
     m_shown = value;
-    SetText(std::isnan(*value) ? QStringLiteral("---") : FormatValue(m_format, *value));
+    if (!m_formatter || m_formatter->format != m_format)
+        m_formatter.emplace(m_format);
+    SetText(std::isnan(*value) ? QStringLiteral("---") : m_formatter->Format(*value));
 }
 
 QString TNwDisplay::FormatValue(const QString &format, double value)
 {
+    return Formatter(format).Format(value);
+}
+
+TNwDisplay::Formatter::Formatter(const QString &f) : format(f)
+{
     // A printf-like pattern is never handed to printf: only a width, a precision and one of f, e, g, d
     // are read from it, and the rest is copied as text around the number.
-    static const QRegularExpression printfLike(
+    static const QRegularExpression printfPart(
         QStringLiteral("%(-)?(\\d{0,2})(?:\\.(\\d{1,2}))?([fFeEgGd])"));
-    const QRegularExpressionMatch m = printfLike.match(format);
-    if (!m.hasMatch())
-        return TNumberPattern::format(format, value);
+    const QRegularExpressionMatch m = printfPart.match(format);
+    printfLike = m.hasMatch();
+    if (!printfLike) {
+        pattern = TNumberPattern::Compiled(format);
+        return;
+    }
+    leftAligned = !m.captured(1).isEmpty();
+    width = m.captured(2).toInt();
+    precision = m.captured(3).isEmpty() ? 6 : m.captured(3).toInt();
+    kind = m.captured(4).at(0).toLatin1();
+    start = m.capturedStart(0);
+    length = m.capturedLength(0);
+}
+
+QString TNwDisplay::Formatter::Format(double value) const
+{
+    if (!printfLike)
+        return pattern.Format(value);
     if (!std::isfinite(value))
         return QStringLiteral("---");
-    const QChar kind = m.captured(4).at(0);
-    const int precision = m.captured(3).isEmpty() ? 6 : m.captured(3).toInt();
     QString number;
-    if (kind == QLatin1Char('d'))
+    if (kind == 'd')
         number = QString::number(static_cast<qlonglong>(std::llround(std::clamp(value, -9.0e18, 9.0e18))));
     else // the decimal comma, as every other number of the workstation
-        number =
-            QString::number(value, kind.toLatin1(), precision).replace(QLatin1Char('.'), QLatin1Char(','));
-    const int width = m.captured(2).toInt();
+        number = QString::number(value, kind, precision).replace(QLatin1Char('.'), QLatin1Char(','));
     if (number.size() < width)
-        number = m.captured(1).isEmpty() ? number.rightJustified(width) : number.leftJustified(width);
+        number = leftAligned ? number.leftJustified(width) : number.rightJustified(width);
     QString text = format;
-    text.replace(m.capturedStart(0), m.capturedLength(0), number);
+    text.replace(start, length, number);
     text.replace(QStringLiteral("%%"), QStringLiteral("%"));
     return text;
 }

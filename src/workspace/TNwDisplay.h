@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TNumberPattern.h"
 #include "TNwCustomShape.h"
 
 #include <optional>
@@ -17,6 +18,7 @@ public:
     {
         m_format = v;
         m_shown.reset();
+        m_formatter.reset();
     }
     QString ErrorText() const { return m_errorText; }
     void SetErrorText(const QString &v)
@@ -33,10 +35,29 @@ public:
     // way ("%.2f", "%6.1f", "%d"), the fixed-point number they ask for.
     static QString FormatValue(const QString &format, double value);
 
+    // A format read once: the printf-like part of it, or the compiled number pattern.
+    struct Formatter
+    {
+        explicit Formatter(const QString &format);
+        QString Format(double value) const;
+
+        QString format;
+        bool printfLike = false;
+        bool leftAligned = false;
+        int width = 0;
+        int precision = 6;
+        char kind = 'f';
+        qsizetype start = 0;  // where the printf-like part stands in the format
+        qsizetype length = 0; // and its length
+        TNumberPattern::Compiled pattern;
+    };
+
 private:
     QString m_format = QStringLiteral("%.2f");
     QString m_errorText;
     TPlantView *m_view = nullptr;
     // The value whose text is shown: the same value again needs no formatting.
     std::optional<double> m_shown;
+    // The format, read when a value is first written with it: every display writes on every tick.
+    std::optional<Formatter> m_formatter;
 };

@@ -16,7 +16,12 @@ TNwGlyphSet::TNwGlyphSet(const QFont &font, const QColor &color)
 bool TNwGlyphSet::Handles(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+        const char16_t u = c.unicode();
+        // Latin (no combining marks before U+0300) and the Cyrillic letters need no shaping: the
+        // figures, units and names of a scheme are tested without the look-ups below.
+        if ((u >= 0x20 && u < 0x300) || (u >= 0x400 && u < 0x483))
+            continue;
+        if (c.isSurrogate() || c.isMark() || u < 0x20)
             return false;
         const QChar::Direction d = c.direction();
         if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
@@ -28,22 +33,50 @@ bool TNwGlyphSet::Handles(const QString &text)
 
 const TNwGlyphSet::Glyph &TNwGlyphSet::glyph(QChar c)
 {
-    auto it = m_glyphs.find(c.unicode());
-    if (it != m_glyphs.end())
-        return *it;
+    const char16_t u = c.unicode();
+    Glyph *slot = nullptr;
+    if (u < kTableSize) {
+        if (m_table.empty())
+            m_table.resize(kTableSize);
+        slot = &m_table[u];
+        if (slot->made)
+            return *slot;
+    } else {
+        auto it = m_glyphs.find(u);
+        if (it != m_glyphs.end())
+            return *it;
+    }
     Glyph g;
+    g.made = true;
     g.advance = m_metrics.horizontalAdvance(c);
     const int w = int(std::ceil(g.advance)) + 2 * kPad;
-    g.image = QImage(std::max(1, w), std::max(1, m_height), QImage::Format_ARGB32_Premultiplied);
-    g.image.fill(Qt::transparent);
+    QImage image(std::max(1, w), std::max(1, m_height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QPainter p(&g.image);
+        QPainter p(&image);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setFont(m_font);
         p.setPen(m_color);
         p.drawText(kPad, m_ascent, QString(c));
     }
-    return *m_glyphs.insert(c.unicode(), std::move(g));
+    // Only the pixels the character covers are kept: the transparent rest would change nothing where
+    // it is copied, yet each of its pixels would be blended on every write.
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                ink |= QRect(x, y, 1, 1);
+    }
+    if (!ink.isEmpty()) {
+        g.image = image.copy(ink);
+        g.offset = ink.topLeft() - QPoint(kPad, 0);
+    }
+    if (slot) {
+        *slot = std::move(g);
+        return *slot;
+    }
+    return *m_glyphs.insert(u, std::move(g));
 }
 
 int TNwGlyphSet::Width(const QString &text)
@@ -59,8 +92,8 @@ void TNwGlyphSet::Draw(QPainter &painter, int x, int y, const QString &text)
     qreal at = 0;
     for (const QChar c : text) {
         const Glyph &g = glyph(c);
-        if (!c.isSpace())
-            painter.drawImage(x + qRound(at) - kPad, y, g.image);
+        if (!g.image.isNull())
+            painter.drawImage(x + qRound(at) + g.offset.x(), y + g.offset.y(), g.image);
         at += g.advance;
     }
 }

@@ -5,9 +5,11 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -29,18 +31,25 @@ public:
 private:
     struct Glyph
     {
-        QImage image; // the character drawn at (kPad, ascent) on a transparent picture
+        // The pixels the character covers, drawn with its baseline at the ascent, and where they lie
+        // from the top left of the character's advance; none for a blank.
+        QImage image;
+        QPoint offset;
         qreal advance = 0;
+        bool made = false;
     };
     const Glyph &glyph(QChar c);
 
     static constexpr int kPad = 3; // room for bearings left and right of the advance
+    // Latin and Cyrillic characters are found by their code, the others by a hash.
+    static constexpr char16_t kTableSize = 0x500;
 
     QFont m_font;
     QColor m_color;
     QFontMetricsF m_metrics;
     int m_height = 0;
     int m_ascent = 0;
+    std::vector<Glyph> m_table;
     QHash<char16_t, Glyph> m_glyphs;
 };
 

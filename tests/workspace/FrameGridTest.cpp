@@ -227,6 +227,57 @@ TEST_F(FrameGrid, ValuesTotalsAndTheCellsOfOneTick)
     EXPECT_EQ(grid->LabelSmena2->text(), QStringLiteral("Дневная смена"));
 }
 
+// The table keeps the cells a tick repaints as laid-out texts and pictures: after ticks that changed
+// some values and not others, it shows exactly what a table drawn afresh from the same values shows.
+TEST_F(FrameGrid, TicksShowTheChangedValuesAsAFreshTableDoes)
+{
+    addCol(1, 1);
+    addCol(1, 3);
+    addCol(2, 1);
+    TFrameGrid *grid = build(QDateTime(QDate(2024, 3, 10), QTime(3, 30)));
+    ASSERT_TRUE(grid);
+    feeds[1].hour = hourAt(QDateTime(QDate(2024, 3, 10), QTime(3, 0)), 1.25, 0, 1800);
+    feeds[1].live.CounterLo = 5;
+    feeds[2].hour = hourAt(QDateTime(QDate(2024, 3, 10), QTime(3, 0)), 7.5, 0, 600);
+    feeds[2].live.CounterLo = 5;
+    bindFeeds();
+    plant.UpdateLive();
+    grid->Grid->setCurrentCell(7, 0); // the current hour is selected: its own background
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto tick = [&] {
+        plant.UpdateLive();
+        frame.Refresh();
+        QApplication::processEvents();
+    };
+    tick();
+    const QImage before = grid->Grid->viewport()->grab().toImage();
+    tick(); // unchanged: drawn from what was kept
+    EXPECT_EQ(grid->Grid->viewport()->grab().toImage(), before);
+
+    // The first view's hour grows, its work time stays; the second view's hour is as it was.
+    feeds[1].hour.Summ = 3.75;
+    tick();
+    ASSERT_EQ(grid->CellText(1, 8), QStringLiteral("3,75"));
+    const QImage after = grid->Grid->viewport()->grab().toImage();
+    EXPECT_NE(after, before);
+
+    QWidget freshPage;
+    freshPage.resize(page.size());
+    TArmFrameGrid fresh;
+    for (int i = 0; i < frame.Cols()->Count(); ++i) {
+        TColItem *c = fresh.Cols()->add();
+        c->SetVid(frame.Cols()->item(i)->Vid());
+        c->SetParam(frame.Cols()->item(i)->Param());
+        c->SetWidth(frame.Cols()->item(i)->Width());
+    }
+    fresh.SetAlign(5);
+    fresh.Build(&freshPage);
+    freshPage.show();
+    fresh.Window()->Grid->setCurrentCell(7, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&freshPage));
+    EXPECT_EQ(after, fresh.Window()->Grid->viewport()->grab().toImage());
+}
+
 TEST_F(FrameGrid, WidthsReachTheColumnsOnlyFromTheUser)
 {
     addCol(1, 1, 150);

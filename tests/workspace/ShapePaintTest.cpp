@@ -281,6 +281,33 @@ TEST(DisplayTest, ValuesErrorTextAndPatterns)
     EXPECT_EQ(TNwDisplay::FormatValue(QStringLiteral("%s%n%.2f"), 1.0), QStringLiteral("%s%n1,00"));
 }
 
+// A display reads its format once and keeps it; a format set or copied later is the one written.
+TEST(DisplayTest, AChangedFormatIsReadAgain)
+{
+    ShapeTestScene scene;
+    TNwDisplay display;
+    display.SetVid(1);
+    display.SetParam(3);
+    display.SetFormat(QStringLiteral("0.0"));
+    display.Attach(&scene.canvas(), nullptr, false);
+    scene.setLive(1, true);
+    scene.view(1)->Live.Productivity = 123.46f;
+    display.UpdateValue();
+    EXPECT_EQ(display.Text(), QStringLiteral("123,5"));
+    display.SetFormat(QStringLiteral("%6.1f т/ч"));
+    display.UpdateValue();
+    EXPECT_EQ(display.Text(), QStringLiteral(" 123,5 т/ч"));
+    TNwDisplay other;
+    other.SetFormat(QStringLiteral("0.000"));
+    other.SetVid(1);
+    other.SetParam(3);
+    display.Assign(other);
+    display.Attach(&scene.canvas(), nullptr, false);
+    scene.view(1)->Live.Productivity = 7.25f;
+    display.UpdateValue();
+    EXPECT_EQ(display.Text(), QStringLiteral("7,250"));
+}
+
 // A changed text erases its old area with the brush and writes the new one there; nothing else.
 TEST(DisplayTest, ChangedTextRedrawsOnlyItsTextArea)
 {
