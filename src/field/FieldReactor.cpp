@@ -213,12 +213,14 @@ void FieldReactor::setSystemTimer(Clock::time_point at)
 {
     itimerspec wake{};
     if (at != Clock::time_point{}) {
-        // The steady clock is the system's monotonic clock; zero would disarm the timer, not fire it.
+        // Armed by the time left, not by the expiry: a preload that moves the wall clock (libfaketime,
+        // which the tests run the workstation under) takes an absolute expiry for a wall-clock time
+        // and disarms the timer. Zero would disarm it too, not fire it.
         const long long ns = std::max<long long>(
-            1, std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count());
+            1, std::chrono::duration_cast<std::chrono::nanoseconds>(at - Clock::now()).count());
         wake.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
         wake.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &wake, nullptr);
+    ::timerfd_settime(m_timerFd, 0, &wake, nullptr);
     m_armedFor = at;
 }

@@ -185,6 +185,8 @@ public:
         env.insert(QStringLiteral("FAKETIME"),
                    (m_offset >= 0 ? QStringLiteral("+") : QString()) + QString::number(m_offset));
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        // libfaketime's correction of monotonic waits would end every timed wait of a thread at once.
+        env.insert(QStringLiteral("FAKETIME_FORCE_MONOTONIC_FIX"), QStringLiteral("0"));
         m_process->setProcessEnvironment(env);
         m_process->setWorkingDirectory(m_root.path());
         m_process->setProcessChannelMode(QProcess::MergedChannels);
