@@ -149,6 +149,14 @@ TEST(WebBrowser, OfficePageInHeadlessChromium)
         QDir().mkpath(shots);
         QProcess browser;
         browser.setProcessChannelMode(QProcess::MergedChannels);
+        // The browser and its driver keep the real clock when the workstation runs under a fake one:
+        // the page shows the server's times, and Python's sleeps fail on libfaketime's monotonic
+        // deadlines (EINVAL).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_FAKE_MONOTONIC", "FAKETIME_FORCE_MONOTONIC_FIX"})
+            env.remove(QLatin1String(name));
+        browser.setProcessEnvironment(env);
         browser.start(FieldTest::systemPython(),
                       {QDir(TestUtil::sourceDir()).filePath(QStringLiteral("tests/web/browser_test.py")),
                        QStringLiteral("--url"), web->Url(), QStringLiteral("--db"), statFile,
