@@ -178,12 +178,18 @@ public:
         for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(var));
         // As tests/clock/run-at.sh: a fixed offset from the system clock, timers left on the real one.
+        // When this test itself runs under that fake clock, its offset was taken from the fake time:
+        // the service's is counted from the real one, and the library is not loaded twice.
         const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
-        env.insert(QStringLiteral("LD_PRELOAD"),
-                   QStringLiteral(QUARVEL_LIBFAKETIME) +
-                       (preload.isEmpty() ? QString() : QLatin1Char(':') + preload));
+        bool outer = false;
+        const qint64 outerOffset = env.value(QStringLiteral("FAKETIME")).toLongLong(&outer);
+        const qint64 offset = m_offset + (outer ? outerOffset : 0);
+        if (!preload.contains(QLatin1String("libfaketime")))
+            env.insert(QStringLiteral("LD_PRELOAD"),
+                       QStringLiteral(QUARVEL_LIBFAKETIME) +
+                           (preload.isEmpty() ? QString() : QLatin1Char(':') + preload));
         env.insert(QStringLiteral("FAKETIME"),
-                   (m_offset >= 0 ? QStringLiteral("+") : QString()) + QString::number(m_offset));
+                   (offset >= 0 ? QStringLiteral("+") : QString()) + QString::number(offset));
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
         // libfaketime's correction of monotonic waits would end every timed wait of a thread at once.
         env.insert(QStringLiteral("FAKETIME_FORCE_MONOTONIC_FIX"), QStringLiteral("0"));
