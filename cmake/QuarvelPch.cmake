@@ -80,6 +80,12 @@ function(_quarvel_pch_dir dir)
     if(_t MATCHES "^quarvel_pch_")
       continue()
     endif()
+    # The fuzz build instruments a few targets (sanitizers, the fuzzer's coverage): a header compiled
+    # without those options does not serve them.
+    get_target_property(_options ${_t} COMPILE_OPTIONS)
+    if(QUARVEL_FUZZ AND _options MATCHES "-fsanitize")
+      continue()
+    endif()
     get_target_property(_type ${_t} TYPE)
     # Only targets built on the widgets: a compiled header is refused by units that lack one of the
     # Qt modules it was made with (the simulator and the small tools use Qt Core alone; configuration,
