@@ -315,6 +315,12 @@ TEST(DatabaseWait, PollingGoesOnWhileTheDatabaseKeepsTheWindowWaiting)
             EXPECT_LE(actionGap, kMaxGapMs);
             if (ws.reports->Building())
                 ws.reports->StopBuilding();
+            // A hold made after the start ends before the workstation does: its workers, held by
+            // frozen backends, would otherwise be left running in this process after it, with the
+            // next case's configuration root already in place (the end with a frozen server is the
+            // shutdown tests' case, each in a process of its own).
+            if (c.afterStart)
+                hold.reset();
         }
         hold.reset();
         QDir::setCurrent(saved);
