@@ -18,34 +18,37 @@ void line(QPainter &p, const QRect &r)
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::darkGray);
 }
 
+// A white canvas with the cell's clip, font and pen set, as the table's painter stands for a cell.
+template<typename Draw> QImage onCanvas(const QSize &canvas, const QRect &cell, const QFont &font, Draw draw)
+{
+    QImage img(canvas, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setClipRect(cell);
+    p.setFont(font);
+    p.setPen(kPen);
+    draw(p);
+    return img;
+}
+
 // A cell drawn the way the table drew it before it kept anything: background, text, line.
 QImage reference(const QSize &canvas, const QRect &cell, const QFont &font, const QString &text,
                  int alignment)
 {
-    QImage img(canvas, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setClipRect(cell);
-    p.setFont(font);
-    p.setPen(kPen);
-    p.fillRect(cell, kBack);
-    TDrawGrid::DrawCellText(p, cell, text, alignment);
-    line(p, cell);
-    return img;
+    return onCanvas(canvas, cell, font, [&](QPainter &p) {
+        p.fillRect(cell, kBack);
+        TDrawGrid::DrawCellText(p, cell, text, alignment);
+        line(p, cell);
+    });
 }
 
-// The same cell through the cache, drawn `times` times over a white canvas each time.
+// The same cell through the cache.
 QImage cached(TCellTextCache &cache, const QSize &canvas, const QRect &cell, const QFont &font,
               const QString &text, int alignment, bool keepPicture)
 {
-    QImage img(canvas, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setClipRect(cell);
-    p.setFont(font);
-    p.setPen(kPen);
-    cache.Draw(p, 7, cell, kBack, text, alignment, keepPicture, line, 1);
-    return img;
+    return onCanvas(canvas, cell, font, [&](QPainter &p) {
+        cache.Draw(p, 7, cell, kBack, text, alignment, keepPicture, line, 1);
+    });
 }
 } // namespace
 
